@@ -1,0 +1,27 @@
+// State of the start-up loader: pictures, textures and font read from the data directory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Demo;
+
+constexpr int textureSlots = 25;
+constexpr int textureSlotTexels = 256 * 256;
+constexpr int textureSlotBytes = textureSlotTexels * 2;
+
+struct Assets {
+    uint8_t* nameSprites = nullptr;     // five frames of 160x100 pixels of 4 bytes
+    uint16_t* endPicture = nullptr;     // 320x200 RGB565
+    uint8_t* digitFont = nullptr;       // ten 7x7 byte glyphs
+    uint16_t* textureBank = nullptr;    // slot 0 of 25; one zero guard slot lies just before it
+    uint16_t* titlePictures = nullptr;  // 384000 pixels
+    uint16_t* logoPicture = nullptr;    // titlePictures + 96000 pixels
+    uint32_t* fadePicture = nullptr;    // 320x200 pixels, red 16..23, green 8..15, blue 0..7
+    uint8_t* unusedBlocks[5] = {};      // files that must exist although no effect reads them
+};
+
+// Advances a two-digit numbered file name in place: "01" .. "09", "10", .. "29".
+void nextFileName(char* name);
+
+void loadAssets(Demo& demo);

@@ -1,0 +1,4 @@
+// STUB: placeholder so every worktree links; its owner replaces this file.
+#include "shell/demo.h"
+
+void nameSpriteStep(Demo&) {}

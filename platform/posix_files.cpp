@@ -1,0 +1,64 @@
+// Read-only data-file access over POSIX descriptors.
+#include "platform/posix_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int openRegular(const char* path, const char** why) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        *why = std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *why = "not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int64_t sizeOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+int64_t readAll(int fd, void* into, int64_t count) {
+    auto* bytes = static_cast<unsigned char*>(into);
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t got = ::read(fd, bytes + done, static_cast<size_t>(count - done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void closeFile(int fd) { ::close(fd); }
+
+}  // namespace
+
+FileAccess posixFileAccess() {
+    FileAccess access;
+    access.open = openRegular;
+    access.size = sizeOf;
+    access.read = readAll;
+    access.close = closeFile;
+    return access;
+}

@@ -1,0 +1,10 @@
+// Read-only data-file access over POSIX descriptors, handed to the core at start-up.
+#pragma once
+
+#include "shell/platform_hooks.h"
+
+// Regular files only, size from fstat of the open descriptor, reads looped until complete.
+FileAccess posixFileAccess();
+
+// Largest file the loader reads whole (object files, numbered animation files, the module).
+constexpr long long maxWholeFileBytes = 64ll * 1024 * 1024;

@@ -1,0 +1,64 @@
+// State of the scene subsystem: object records, mesh arrays, key paths and the morph bank.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scene/key_path.h"
+#include "scene/mesh.h"
+#include "scene/scene_object.h"
+
+struct Demo;
+
+// Shapes 0..11 are all that the fixed morph cycles and the start-up fills can reach.
+constexpr int reachableShapeCount = 12;
+constexpr int maxShapeBlocks = 256;
+
+struct Scene {
+    SceneObject* objectRecords = nullptr;       // objectCount records
+
+    ObjectCounts* objectCounts = nullptr;       // objectCount entries (room for 50)
+    int32_t totalPoints = 0;
+    int32_t totalTriangles = 0;
+
+    Point4* objectPoints = nullptr;             // totalPoints
+    Point4* viewPoints = nullptr;               // totalPoints
+    Point4* vertexNormals = nullptr;            // totalPoints
+    int32_t* vertexShades = nullptr;            // totalPoints, 16.16
+    ObjectTriangle* objectTriangles = nullptr;  // totalTriangles
+    MeshTriangle* triangles = nullptr;          // totalTriangles
+    TriangleIndices* triangleIndices = nullptr; // totalTriangles
+    FaceNode* faceNodes = nullptr;              // totalTriangles + 1; element 0 is a spare
+    TriangleAttributeRecord* triangleAttributes = nullptr;  // totalTriangles
+    MeshBuffers meshBuffers[objectCount] = {};
+
+    bool startUpNormals = false;
+
+    KeyPath* objectPaths = nullptr;             // objectCount x 3 (offsetX, offsetY, offsetZ)
+    KeyPath sharedPaths[4] = {keyPathA, keyPathB, keyPathA, keyPathC};
+
+    KeyPath* morphKeys = nullptr;               // totalPoints x 3 (x, y, z)
+    uint8_t* animationBank = nullptr;           // native-order shape blocks, then a zero tail
+    size_t animationBankBytes = 0;
+    size_t shapeOffsets[maxShapeBlocks] = {};   // byte offset of each whole block in the bank
+    int shapeCount = 0;
+};
+
+// Start-up set-up of the mesh arrays and the records.
+void setUpMeshBuffers(Demo& demo);
+void resetObjects(Demo& demo);
+void applyTriangleAttributes(Demo& demo);
+
+// Transform, normals and shading.
+float wrapDegrees(float angle);
+void transformObjects(Demo& demo);
+void clearNormals(Demo& demo);
+void accumulateFaceNormals(Demo& demo);
+void normalizeNormals(Demo& demo);
+void shadeVertices(Demo& demo);
+
+// Morph animation.
+void loadAnimations(Demo& demo);
+const uint8_t* findShape(const Demo& demo, int shape);
+void loadMorphKeys(Demo& demo, int shape);
+void updateMorph(Demo& demo);

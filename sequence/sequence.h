@@ -1,0 +1,12 @@
+// State of the part script: the current part, its clock and the depth-bounce direction.
+#pragma once
+
+struct Demo;
+
+struct Sequence {
+    float partNumber = -4.0f;
+    float partClock = 0.0f;
+    float bounceStep = 0.0f;
+};
+
+void sequenceStep(Demo& demo);

@@ -1,0 +1,51 @@
+// Start-up, the per-frame work shared by demo and capture, and the exit routine.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/demo.h"
+
+float ticksFromElapsed(int32_t elapsedMs) {
+    return static_cast<float>(static_cast<double>(elapsedMs) * 0.05);
+}
+
+uint32_t timeGetTime(const Demo& demo) {
+    const ClockSource& clock = demo.platform.clock;
+    return clock.now ? clock.now(clock.context) : 0;
+}
+
+void startUp(Demo& demo) {
+    loadAssets(demo);
+    clearChunkyBuffer(demo);
+}
+
+void clearChunkyBuffer(Demo& demo) {
+    std::memset(demo.shell.chunkyBuffer, 0, chunkyBufferBytes);
+}
+
+void copyChunkyBuffer(const Demo& demo, void* surfaceMemory) {
+    std::memcpy(surfaceMemory, demo.shell.chunkyBuffer, chunkyBufferBytes);
+}
+
+void drawFrame(Demo& demo) {
+    sequenceStep(demo);
+    countFrame(demo);
+    drawFrameRate(demo);
+}
+
+void exitDemo(Demo& demo, const char* reason, int status) {
+    // The reason names the cause for the reader of the calling code; nothing is printed here.
+    (void)reason;
+    releaseBlocks(demo);
+    std::exit(status);
+}
+
+void failFile(Demo& demo, const char* path, const char* problem) {
+    std::fprintf(stderr, "%s: %s\n", path, problem);
+    exitDemo(demo, "file error", exitFile);
+}
+
+void failMemory(Demo& demo, const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    exitDemo(demo, "memory error", exitMemory);
+}

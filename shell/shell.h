@@ -1,0 +1,59 @@
+// State of the demo shell: the chunky buffer, the frame ticks and the frame-rate counter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Demo;
+
+constexpr int screenWidth = 320;
+constexpr int screenHeight = 200;
+constexpr int screenPixels = screenWidth * screenHeight;
+constexpr size_t chunkyBufferBytes = screenPixels * 2;
+
+// Exit statuses and the reasons that go with them.
+constexpr int exitSuccess = 0;
+constexpr int exitDisplayError = 1;
+constexpr int exitChunkyBuffer = 22;
+constexpr int exitMemory = 66;
+constexpr int exitFile = 67;
+
+struct FrameRateCounter {
+    int32_t framesCounted = 0;
+    int32_t shownRate = 0;
+    uint32_t secondStart = 0;
+    bool secondOver = false;
+};
+
+struct Shell {
+    uint16_t* chunkyBuffer = nullptr;   // 320x200 RGB565, never released
+    float frameTicks = 0.0f;            // previous frame's duration in ticks of 20 ms
+    uint32_t frameStart = 0;
+    FrameRateCounter counter;
+};
+
+// Frame ticks from a measured frame duration: elapsed * 0.05 in double, rounded once to float.
+float ticksFromElapsed(int32_t elapsedMs);
+
+// The millisecond clock the platform handed in.
+uint32_t timeGetTime(const Demo& demo);
+
+void startUp(Demo& demo);
+void clearChunkyBuffer(Demo& demo);
+void copyChunkyBuffer(const Demo& demo, void* surfaceMemory);
+
+// The work of one frame shared by the demo and the capture: the script draws the picture,
+// then the frame-rate counter is counted and drawn over it.
+void drawFrame(Demo& demo);
+
+// The one way the program ends on its own: release every start-up block, exit with status.
+[[noreturn]] void exitDemo(Demo& demo, const char* reason, int status);
+// A data file failure: one line on standard error naming the file, then "file error" (67).
+[[noreturn]] void failFile(Demo& demo, const char* path, const char* problem);
+// An allocation failure: one line on standard error, then "memory error" (66).
+[[noreturn]] void failMemory(Demo& demo, const char* what);
+
+// Frame-rate counter.
+void countFrame(Demo& demo);
+void drawFrameRate(Demo& demo);
+void drawDigit(Demo& demo, int placeValue, int column);
