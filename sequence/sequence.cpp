@@ -2,3 +2,4 @@
 #include "shell/demo.h"
 
 void sequenceStep(Demo&) {}
+void changePart(Demo&, int) {}

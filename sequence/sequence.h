@@ -10,3 +10,7 @@ struct Sequence {
 };
 
 void sequenceStep(Demo& demo);
+
+// Moves the script to newPart: partNumber := newPart, partClock := 0, then that change's
+// object settings. Used by the script itself and by the title step's checks.
+void changePart(Demo& demo, int newPart);
