@@ -22,7 +22,7 @@ void drawChromeText(Image& image, const Mask& text, int top, Rgb glowColour, int
     int first = image.height, last = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (canvas.at(x, y) > 0.5f) {
+            if (canvas.sample(x, y) > 0.5f) {
                 first = std::min(first, y);
                 last = std::max(last, y);
             }
@@ -30,8 +30,8 @@ void drawChromeText(Image& image, const Mask& text, int top, Rgb glowColour, int
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             Rgb& p = image.at(x, y);
-            p = p + glowColour * (glow.at(x, y) * 1.3f);
-            p = mix(p, Rgb{0.03f, 0.02f, 0.08f}, clamp01(edge.at(x, y)));
+            p = p + glowColour * (glow.sample(x, y) * 1.3f);
+            p = mix(p, Rgb{0.03f, 0.02f, 0.08f}, clamp01(edge.sample(x, y)));
             float t = (float(y) - float(first)) / span;
             Rgb chrome;
             if (t < 0.52f)
@@ -39,9 +39,9 @@ void drawChromeText(Image& image, const Mask& text, int top, Rgb glowColour, int
             else
                 chrome = mix(Rgb{0.35f, 0.15f, 0.05f}, Rgb{1.0f, 0.75f, 0.45f}, std::pow(clamp01((t - 0.52f) / 0.48f), 0.8f));
             // A thin highlight along the upper edges.
-            float highlight = clamp01(canvas.at(x, y) - canvas.at(x, y - 2)) * 0.7f;
+            float highlight = clamp01(canvas.sample(x, y) - canvas.sample(x, y - 2)) * 0.7f;
             chrome = chrome + Rgb{1.0f, 1.0f, 1.0f} * highlight;
-            p = mix(p, chrome, clamp01(canvas.at(x, y)));
+            p = mix(p, chrome, clamp01(canvas.sample(x, y)));
         }
 }
 
@@ -53,8 +53,8 @@ void drawText(Image& image, const Mask& text, int x, int y, Rgb colour) {
     for (int py = 0; py < image.height; ++py)
         for (int px = 0; px < image.width; ++px) {
             Rgb& p = image.at(px, py);
-            p = mix(p, Rgb{0, 0, 0.02f}, clamp01(shadow.at(px, py) * 0.85f));
-            p = mix(p, colour, clamp01(canvas.at(px, py)));
+            p = mix(p, Rgb{0, 0, 0.02f}, clamp01(shadow.sample(px, py) * 0.85f));
+            p = mix(p, colour, clamp01(canvas.sample(px, py)));
         }
 }
 
@@ -98,13 +98,12 @@ Image gridLandscape(int horizon, uint64_t starSeed) {
 
 Fonts loadFonts() {
     return Fonts{Font(findFontFile("DejaVuSans-Bold.ttf", "DejaVu Sans:bold")),
-                 Font(findFontFile("DejaVuSans.ttf", "DejaVu Sans")),
-                 Font(findFontFile("DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono:bold"))};
+                 Font(findFontFile("DejaVuSans.ttf", "DejaVu Sans"))};
 }
 
 Image titlePicture(const Fonts& fonts) {
     Image image = gridLandscape(128, 7001);
-    drawChromeText(image, fonts.bold.render("TUNNEL", 78, 2), 36, Rgb{0.9f, 0.2f, 0.8f}, 3, 4);
+    drawChromeText(image, fonts.bold.render("TUNNEL", 64, 3), 40, Rgb{0.9f, 0.2f, 0.8f}, 3, 4);
     drawTextCentred(image, fonts.regular.render("a real-time CPU demo", 13, 1), 150, Rgb{0.75f, 0.95f, 1.0f});
     return image;
 }
@@ -162,8 +161,8 @@ std::vector<Bytes> nameFrames(const Fonts& fonts) {
         ByteWriter out;
         for (int y = 0; y < spriteHeight; ++y)
             for (int x = 0; x < spriteWidth; ++x) {
-                float core = text.at(x, y);
-                float glow = clamp01(halo.at(x, y) * 1.6f);
+                float core = text.sample(x, y);
+                float glow = clamp01(halo.sample(x, y) * 1.6f);
                 // Amounts added to each field: the letters go towards white, the halo is tinted.
                 auto amount = [&](float tint, float top) {
                     float value = core * top * 0.9f + glow * tint * top * 0.6f;
@@ -182,12 +181,12 @@ std::vector<Bytes> nameFrames(const Fonts& fonts) {
 Bytes digitFont(const Fonts& fonts) {
     ByteWriter out;
     for (char digit = '0'; digit <= '9'; ++digit) {
-        Mask glyph = fonts.monoBold.render(std::string(1, digit), 10);
+        Mask glyph = fonts.bold.render(std::string(1, digit), 9);
         // The inked box of the glyph, placed in the middle of the 7x7 cell.
         int left = glyph.width, right = -1, top = glyph.height, bottom = -1;
         for (int y = 0; y < glyph.height; ++y)
             for (int x = 0; x < glyph.width; ++x)
-                if (glyph.at(x, y) >= 0.4f) {
+                if (glyph.sample(x, y) >= 0.3f) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
@@ -197,7 +196,7 @@ Bytes digitFont(const Fonts& fonts) {
         int offsetX = left - (7 - (right - left + 1)) / 2;
         int offsetY = top - (7 - (bottom - top + 1)) / 2;
         for (int y = 0; y < 7; ++y)
-            for (int x = 0; x < 7; ++x) out.u8(glyph.at(x + offsetX, y + offsetY) >= 0.4f ? 0xFF : 0x00);
+            for (int x = 0; x < 7; ++x) out.u8(glyph.sample(x + offsetX, y + offsetY) >= 0.3f ? 0xFF : 0x00);
     }
     return out.take();
 }

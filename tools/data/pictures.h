@@ -16,7 +16,6 @@ constexpr int nameFrameCount = 5;
 struct Fonts {
     Font bold;
     Font regular;
-    Font monoBold;
 };
 
 // The font files, found at run time.

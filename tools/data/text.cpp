@@ -24,7 +24,7 @@ Mask boxPass(const Mask& in, int radius, bool horizontal) {
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
             float sum = 0;
-            for (int d = -radius; d <= radius; ++d) sum += horizontal ? in.at(x + d, y) : in.at(x, y + d);
+            for (int d = -radius; d <= radius; ++d) sum += horizontal ? in.sample(x + d, y) : in.sample(x, y + d);
             out.at(x, y) = sum * scale;
         }
     return out;
@@ -124,7 +124,7 @@ void stamp(Mask& canvas, const Mask& mask, int x, int y) {
         for (int column = 0; column < mask.width; ++column) {
             int cx = x + column, cy = y + row;
             if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height) continue;
-            canvas.at(cx, cy) = std::max(canvas.at(cx, cy), mask.at(column, row));
+            canvas.at(cx, cy) = std::max(canvas.at(cx, cy), mask.sample(column, row));
         }
 }
 
@@ -145,7 +145,7 @@ Mask grown(const Mask& mask, int radius) {
                 for (int dx = -radius; dx <= radius; ++dx) {
                     float d = std::sqrt(float(dx * dx + dy * dy));
                     if (d > float(radius) + 0.5f) continue;
-                    best = std::max(best, mask.at(x + dx, y + dy) * std::min(1.0f, float(radius) + 1.0f - d));
+                    best = std::max(best, mask.sample(x + dx, y + dy) * std::min(1.0f, float(radius) + 1.0f - d));
                 }
             out.at(x, y) = best;
         }

@@ -7,11 +7,13 @@
 // Coverage 0..1 per pixel, rows from the top.
 struct Mask {
     Mask(int width, int height) : width(width), height(height), value(size_t(width) * size_t(height)) {}
-    float at(int x, int y) const {
+    // Coverage at (x, y); 0 outside the mask.
+    float sample(int x, int y) const {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0.0f;
         return value[size_t(y) * size_t(width) + size_t(x)];
     }
-    float& at(int x, int y) { return value[size_t(y) * size_t(width) + size_t(x)]; }
+    // The pixel itself, for writing; (x, y) must lie inside.
+    float& at(int x, int y) { return value.at(size_t(y) * size_t(width) + size_t(x)); }
     int width, height;
     std::vector<float> value;
 };
