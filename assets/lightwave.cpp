@@ -162,9 +162,12 @@ void readObjectFile(Demo& demo, const char* path, ByteView image, int object) {
             for (uint16_t i = 0; i < vertices; ++i) {
                 uint16_t index = 0;
                 image.big16(first + 2 * i, index);
-                if (index >= static_cast<uint32_t>(counts.pointCount) || index > largestPointIndex) {
+                if (index >= static_cast<uint32_t>(counts.pointCount)) {
                     fail(demo, path, "point index %u lies outside the object's %d points", index,
                          counts.pointCount);
+                }
+                if (index > largestPointIndex) {
+                    fail(demo, path, "point index %u does not fit a 16-bit triangle index", index);
                 }
             }
             if (vertices - 2 > counted.triangleCount - counts.triangleCount) failChanged(demo, path, counted);
