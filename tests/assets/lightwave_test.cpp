@@ -203,7 +203,6 @@ TEST(LightWave, RawLayoutIsCopiedUnchangedAndPrintsNothing) {
 
 // Bad object files end with "file error" (67) and a line naming the file and the fault.
 TEST(LightWaveDeathTest, RefusesFilesThatWouldBeReadOutOfBounds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Bytes tiny = lwobFile(withPoints(0, {}));
     tiny.resize(19);
     Bytes unaligned = iffFile({{"AB", {}}, {"PNTS", pointData({{1, 2, 3}})}, {"POLS", polygonData({{0, 0, 0}})}});
@@ -250,7 +249,6 @@ TEST(LightWaveDeathTest, RefusesFilesThatWouldBeReadOutOfBounds) {
 }
 
 TEST(LightWaveDeathTest, RefusesAnObjectThatChangedBetweenThePasses) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Bytes before = lwobFile(withPoints(4, {{0, 1, 2}}));
     Bytes morePoints = lwobFile(withPoints(5, {{0, 1, 2}}));
     Bytes moreTriangles = lwobFile(withPoints(4, {{0, 1, 2, 3}}));
