@@ -33,6 +33,27 @@ inline int32_t waveHeight(int32_t left, int32_t right, int32_t up, int32_t down,
     return h - (h >> dampingShift);
 }
 
+// The new heights of one row of 256 cells, and for each the column its texel is read from,
+// relative to the row: column + (h >> 5); also the smallest and largest of those columns.
+// Neighbours are those of the flat array, so a row's ends see the neighbouring rows' cells on
+// the left and right.
+void waveRow(const int32_t* __restrict current, int32_t* __restrict next, int32_t* __restrict readColumn,
+             int32_t& lowest, int32_t& highest) {
+    int32_t low = 0;
+    int32_t high = 0;
+    for (int column = 0; column < fieldStride; ++column) {
+        const int32_t h = waveHeight(current[column - 1], current[column + 1], current[column - fieldStride],
+                                     current[column + fieldStride], next[column]);
+        next[column] = h;
+        const int32_t read = column + (h >> displacementShift);
+        readColumn[column] = read;
+        low = read < low ? read : low;
+        high = read > high ? read : high;
+    }
+    lowest = low;
+    highest = high;
+}
+
 // Sets the four cells of one drop in waterHeightsB; x is drawn before y.
 void dropOnce(Demo& demo) {
     int x = demo.random.rand() % 255;
@@ -86,28 +107,36 @@ void wavePass(Demo& demo) {
         const int32_t* c = current + rowStart;
         int32_t* p = next + rowStart;
 
-        int firstColumn = 0;
+        // The cells are worked in pairs whose left neighbours are carried from the pair before;
+        // for the very first pair nothing is carried yet, so both see 0 on the left. Their
+        // heights of the step before are kept to redo them after the row.
+        const int32_t firstPrevious[2] = {p[0], p[1]};
+        alignas(16) int32_t readColumn[fieldStride];
+        int32_t lowest, highest;
+        waveRow(c, p, readColumn, lowest, highest);
         if (row == 0) {
-            // The cells are worked in pairs whose left neighbours are carried from the pair
-            // before; for the very first pair nothing is carried yet, so both see 0 on the left.
-            p[0] = waveHeight(0, c[1], c[-fieldStride], c[fieldStride], p[0]);
-            p[1] = waveHeight(0, c[2], c[1 - fieldStride], c[1 + fieldStride], p[1]);
-            firstColumn = 2;
-        }
-        // Flat neighbours: a row's ends see the neighbouring rows' cells on the left and right.
-        for (int column = firstColumn; column < fieldStride; ++column) {
-            p[column] = waveHeight(c[column - 1], c[column + 1], c[column - fieldStride],
-                                   c[column + fieldStride], p[column]);
+            for (int column = 0; column < 2; ++column) {
+                p[column] = waveHeight(0, c[column + 1], c[column - fieldStride], c[column + fieldStride],
+                                       firstPrevious[column]);
+                readColumn[column] = column + (p[column] >> displacementShift);
+                lowest = std::min(lowest, readColumn[column]);
+                highest = std::max(highest, readColumn[column]);
+            }
         }
 
         // Texel k reads the source at k + (h >> 5), counted in the bank as a whole so that a read
-        // near the first or last row spills into the neighbouring slot; clamped to the bank.
+        // near the first or last row spills into the neighbouring slot. A row whose reads all lie
+        // in the bank copies directly; otherwise each read is clamped to the bank.
         const int64_t rowSource = sourceStart + static_cast<int64_t>(row) * fieldStride;
         uint16_t* out = target + row * fieldStride;
-        for (int column = 0; column < fieldStride; ++column) {
-            int64_t index = rowSource + column + (p[column] >> displacementShift);
-            index = std::clamp<int64_t>(index, 0, readableTexels - 1);
-            out[column] = bank[index];
+        if (rowSource + lowest >= 0 && rowSource + highest < readableTexels) {
+            const uint16_t* rowBank = bank + rowSource;
+            for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readColumn[column]];
+        } else {
+            for (int column = 0; column < fieldStride; ++column) {
+                const int64_t index = std::clamp<int64_t>(rowSource + readColumn[column], 0, readableTexels - 1);
+                out[column] = bank[index];
+            }
         }
     }
 }
