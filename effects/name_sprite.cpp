@@ -28,13 +28,20 @@ constexpr int redShift = 11;
 // takes a field below 0 borrows from the field above, as a whole-pixel addition does.
 inline uint16_t blendPixel(uint16_t pixel, int32_t blue, int32_t green, int32_t red) {
     int32_t p = pixel;
-    if ((p & 0x1F) + blue > 31) p |= blueMask;
-    else p += blue;
-    if (((p >> greenShift) & 0x3F) + green > 63) p |= greenMask;
-    else p += green * (1 << greenShift);
-    if (((p >> redShift) & 0x1F) + red > 31) p |= redMask;
-    else p += red * (1 << redShift);
+    p = (p & 0x1F) + blue > 31 ? (p | blueMask) : p + blue;
+    p = ((p >> greenShift) & 0x3F) + green > 63 ? (p | greenMask) : p + green * (1 << greenShift);
+    p = ((p >> redShift) & 0x1F) + red > 31 ? (p | redMask) : p + red * (1 << redShift);
     return static_cast<uint16_t>(p);
+}
+
+// Blends one clipped row: count screen pixels with the sprite pixels that lie over them.
+void blendRow(uint16_t* __restrict out, const uint8_t* __restrict source, int64_t count) {
+    for (int64_t x = 0; x < count; ++x) {
+        // Byte 0 is unused; bytes 1, 2, 3 are the signed blue, green and red amounts.
+        const uint8_t* amounts = source + x * spritePixelBytes;
+        out[x] = blendPixel(out[x], static_cast<int8_t>(amounts[1]), static_cast<int8_t>(amounts[2]),
+                            static_cast<int8_t>(amounts[3]));
+    }
 }
 
 }  // namespace
@@ -54,12 +61,7 @@ void drawNameSprite(Demo& demo) {
     uint16_t* screen = demo.shell.chunkyBuffer;
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* source = frame + (y - top) * spriteRowBytes + (x0 - left) * spritePixelBytes;
-        uint16_t* out = screen + y * screenWidth;
-        for (int64_t x = x0; x < x1; ++x, source += spritePixelBytes) {
-            // Byte 0 is unused; bytes 1, 2, 3 are the signed blue, green and red amounts.
-            out[x] = blendPixel(out[x], static_cast<int8_t>(source[1]), static_cast<int8_t>(source[2]),
-                                static_cast<int8_t>(source[3]));
-        }
+        blendRow(screen + y * screenWidth + x0, source, x1 - x0);
     }
 }
 
