@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace datamaker {
+
 namespace {
 
 // The texel span of grid cell `index` of `cells` along one texture axis.
@@ -378,3 +380,5 @@ Mesh prism(float radius, int sides) {
 void transformPoints(Mesh& mesh, const std::function<Vec3(Vec3)>& move) {
     for (Vec3& p : mesh.points) p = move(p);
 }
+
+}  // namespace datamaker

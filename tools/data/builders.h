@@ -5,6 +5,8 @@
 
 #include "tools/data/mesh.h"
 
+namespace datamaker {
+
 constexpr float pi = 3.14159265358979f;
 
 // How a grid's texture is laid out: the rows (u) and the columns (v) of the grid cells are split
@@ -72,3 +74,5 @@ Mesh prism(float radius, int sides);
 
 // Moves every point.
 void transformPoints(Mesh& mesh, const std::function<Vec3(Vec3)>& move);
+
+}  // namespace datamaker

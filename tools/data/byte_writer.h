@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace datamaker {
+
 using Bytes = std::vector<uint8_t>;
 
 class ByteWriter {
@@ -53,3 +55,5 @@ private:
     }
     Bytes bytes_;
 };
+
+}  // namespace datamaker

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace datamaker {
+
 // xorshift64*: small, fast and fully specified; never seeded from time or the environment.
 class DataRandom {
 public:
@@ -21,3 +23,5 @@ public:
 private:
     uint64_t state_;
 };
+
+}  // namespace datamaker

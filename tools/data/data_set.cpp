@@ -11,6 +11,8 @@
 #include "tools/data/painters.h"
 #include "tools/data/pictures.h"
 
+namespace datamaker {
+
 namespace {
 
 constexpr float loadScale = 40.0f;  // the demo multiplies file coordinates by this
@@ -125,3 +127,5 @@ void writeDataSet(const std::vector<DataFile>& files, const std::string& runDire
         }
     }
 }
+
+}  // namespace datamaker

@@ -7,6 +7,8 @@
 #include "tools/data/byte_writer.h"
 #include "tools/data/objects.h"
 
+namespace datamaker {
+
 struct DataFile {
     std::string name;  // relative to the run directory, e.g. "data/texture01"
     Bytes bytes;
@@ -32,3 +34,5 @@ std::vector<DataFile> makeDataSet();
 
 // Writes the files below runDirectory (creating "data"); throws naming the file on failure.
 void writeDataSet(const std::vector<DataFile>& files, const std::string& runDirectory);
+
+}  // namespace datamaker

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace datamaker {
+
 namespace {
 int level(float channel, int top) { return int(std::lround(std::clamp(channel, 0.0f, 1.0f) * float(top))); }
 }  // namespace
@@ -38,3 +40,5 @@ Bytes rgb888Bytes(const Image& image) {
     for (const Rgb& c : image.pixels) out.be32(uint32_t((level(c.r, 255) << 16) | (level(c.g, 255) << 8) | level(c.b, 255)));
     return out.take();
 }
+
+}  // namespace datamaker

@@ -6,6 +6,8 @@
 
 #include "tools/data/byte_writer.h"
 
+namespace datamaker {
+
 struct Rgb {
     float r = 0, g = 0, b = 0;
 };
@@ -32,3 +34,5 @@ Bytes rgb565Bytes(const Image& image);
 // 32-bit pixels 0x00RRGGBB, most significant byte first.
 Bytes rgb888Bytes(const Image& image);
 uint16_t texel555(Rgb c);
+
+}  // namespace datamaker

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        writeDataSet(makeDataSet(), argv[1]);
+        datamaker::writeDataSet(datamaker::makeDataSet(), argv[1]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "tunnel-data: %s\n", error.what());
         return 1;

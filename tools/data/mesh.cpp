@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace datamaker {
+
 float length(Vec3 a) { return std::sqrt(dot(a, a)); }
 
 Vec3 normalized(Vec3 a) {
@@ -46,3 +48,5 @@ void appendMesh(Mesh& mesh, const Mesh& other) {
         mesh.polygons.push_back(polygon);
     }
 }
+
+}  // namespace datamaker

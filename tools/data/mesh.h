@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace datamaker {
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
 };
@@ -54,3 +56,5 @@ void paintSlot(Mesh& mesh, int slot);
 
 // Appends other's points and polygons to mesh.
 void appendMesh(Mesh& mesh, const Mesh& other);
+
+}  // namespace datamaker

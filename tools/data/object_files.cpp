@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace datamaker {
+
 namespace {
 
 // IFF strings: the characters, a terminating zero, and one more zero if that makes the length odd.
@@ -133,3 +135,5 @@ Bytes writeTriangleData(const Mesh& mesh) {
     }
     return out.take();
 }
+
+}  // namespace datamaker

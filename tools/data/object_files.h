@@ -4,6 +4,8 @@
 #include "tools/data/byte_writer.h"
 #include "tools/data/mesh.h"
 
+namespace datamaker {
+
 constexpr int textureSlotBytes = 256 * 256 * 2;
 constexpr int triangleRecordBytes = 64;
 constexpr int texelScale = 128;  // texel coordinates are stored in 1/128 texel
@@ -21,3 +23,5 @@ Bytes writeRawObject(const Mesh& mesh);
 // three corners and of the polygon's first corner (big-endian, 1/128 texel), then the byte
 // offset of the texture slot.
 Bytes writeTriangleData(const Mesh& mesh);
+
+}  // namespace datamaker

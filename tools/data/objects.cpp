@@ -5,6 +5,8 @@
 
 #include "tools/data/builders.h"
 
+namespace datamaker {
+
 namespace {
 
 // Texture slots of the bank (slot n + 1 holds "data/textureNN" with NN = n).
@@ -159,3 +161,5 @@ std::vector<MorphShape> buildMorphShapes() {
         shape(2, coreGrid, blobSphere(0.8f, 0.15f)),
     };
 }
+
+}  // namespace datamaker

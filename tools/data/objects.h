@@ -5,6 +5,8 @@
 
 #include "tools/data/mesh.h"
 
+namespace datamaker {
+
 constexpr int objectCount = 29;
 
 struct DemoObject {
@@ -24,3 +26,5 @@ struct MorphShape {
 // Shapes 0 to 11 as the morph cycles use them (0..2 object 0, 3..5 object 1, 6..9 object 3,
 // 10..11 object 2), followed by spare shapes for the last numbered animation files.
 std::vector<MorphShape> buildMorphShapes();
+
+}  // namespace datamaker

@@ -6,6 +6,8 @@
 
 #include "tools/data/data_random.h"
 
+namespace datamaker {
+
 namespace {
 
 constexpr float tau = 6.28318530718f;
@@ -485,3 +487,5 @@ Image nightSky() {
     addStars(image, 300, 4040, 0.8f);
     return image;
 }
+
+}  // namespace datamaker

@@ -3,6 +3,8 @@
 
 #include "tools/data/image.h"
 
+namespace datamaker {
+
 constexpr int textureSize = 256;
 
 // Smooth value noise that repeats every `period` texels (period divides 256), and a sum of
@@ -34,3 +36,5 @@ Image auroraSky();         // sky with aurora and stars, for the dome
 Image goldOrnament();
 Image stainedGlass();      // coloured glass with dark leading: rich detail for the water
 Image nightSky();          // a moonlit sky (a picture no effect shows)
+
+}  // namespace datamaker

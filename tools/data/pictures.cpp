@@ -8,6 +8,8 @@
 #include "tools/data/data_random.h"
 #include "tools/data/painters.h"
 
+namespace datamaker {
+
 namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
@@ -240,3 +242,5 @@ Image widePicture(bool blue) {
         }
     return image;
 }
+
+}  // namespace datamaker

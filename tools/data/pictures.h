@@ -7,6 +7,8 @@
 #include "tools/data/image.h"
 #include "tools/data/text.h"
 
+namespace datamaker {
+
 constexpr int screenWidth = 320;
 constexpr int screenHeight = 200;
 constexpr int spriteWidth = 160;
@@ -33,3 +35,5 @@ Bytes bumpMap();                // 128x128 heights
 Bytes sineTable(int variant);   // 320x200 bytes of sine offsets
 Bytes bumpPicture();            // 320x256 heights
 Image widePicture(bool blue);   // 320x300 pictures
+
+}  // namespace datamaker

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+namespace datamaker {
+
 namespace {
 
 bool isRegularFile(const std::string& path) {
@@ -151,3 +153,5 @@ Mask grown(const Mask& mask, int radius) {
         }
     return out;
 }
+
+}  // namespace datamaker

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace datamaker {
+
 // Coverage 0..1 per pixel, rows from the top.
 struct Mask {
     Mask(int width, int height) : width(width), height(height), value(size_t(width) * size_t(height)) {}
@@ -48,3 +50,5 @@ void stampCentred(Mask& canvas, const Mask& mask, int y);
 Mask blurred(const Mask& mask, int radius);
 // Coverage grown by `radius` pixels in every direction (a round outline).
 Mask grown(const Mask& mask, int radius);
+
+}  // namespace datamaker
