@@ -95,17 +95,17 @@ std::vector<DemoObject> buildObjects() {
                   "Moonlet", copperSlot, 0.9f, 0.5f, 0.3f));
     set(2, finish(sphereGrid(coreGrid.rings, coreGrid.segments, roundSphere(0.75f), {1, 2, false, false}), "CoreOrb",
                   lavaSlot, 1.0f, 0.4f, 0.1f));
-    set(3, finish(sphereGrid(changelingGrid.rings, changelingGrid.segments, blobSphere(3.4f, 0.1f), {3, 4, false, false}),
+    set(3, finish(sphereGrid(changelingGrid.rings, changelingGrid.segments, blobSphere(2.6f, 0.1f), {3, 4, false, false}),
                   "Changeling", goldSlot, 1.0f, 0.8f, 0.3f));
     set(4, finish(tetrahedron(0.8f), "Tetrahedron", marbleSlot, 0.9f, 0.9f, 0.9f));
     set(5, finish(cube(0.8f), "Hexahedron", marbleSlot, 0.9f, 0.9f, 0.9f));
     set(6, finish(sphereGrid(14, 24, roundSphere(12.0f), {1, 2, false, true}, true), "SkyDome", domeSlot, 0.2f, 0.4f, 0.6f));
     set(7, finish(octahedron(0.8f), "Octahedron", bronzeScalesSlot, 0.8f, 0.6f, 0.3f));
-    set(8, finish(torusGrid(32, 12, twistedTorus(0.95f, 0.32f, 3), {2, 1, false, false}), "Twister", plasmaSlot, 0.8f,
+    set(8, finish(torusGrid(32, 12, twistedTorus(0.8f, 0.27f, 3), {2, 1, false, false}), "Twister", chromeSlot, 0.8f,
                   0.3f, 0.9f));
-    set(9, finish(sphereGrid(12, 16, roundedCube(1.0f, 6.0f), {1, 4, false, false}), "RoundedDice", checkerSlot, 0.9f,
+    set(9, finish(sphereGrid(12, 16, roundedCube(0.85f, 6.0f), {1, 4, false, false}), "RoundedDice", checkerSlot, 0.9f,
                   0.9f, 0.3f));
-    set(10, finish(cutGem(1.2f, 8), "CutGem", crystalSlot, 0.4f, 0.5f, 1.0f));
+    set(10, finish(cutGem(1.05f, 8), "CutGem", crystalSlot, 0.4f, 0.5f, 1.0f));
     set(11, finish(orbitRings(), "OrbitRings", chromeSlot, 0.8f, 0.85f, 0.9f));
     set(12, finish(sphereGrid(12, 20, roundSphere(1.45f), {1, 2, false, false}), "LightShell", glowGridSlot, 0.2f, 0.6f,
                    1.0f));
@@ -113,13 +113,13 @@ std::vector<DemoObject> buildObjects() {
                    0.7f));
     set(14, finish(sphereGrid(14, 24, roundSphere(11.5f), {3, 4, false, false}, true), "LatticeCage", latticeSlot, 0.2f,
                    0.5f, 0.9f));
-    set(15, finish(torusGrid(96, 10, torusKnot(2.4f, 0.35f, 2, 3), {6, 1, false, false}), "TrefoilKnot", circuitSlot,
+    set(15, finish(torusGrid(96, 10, torusKnot(2.0f, 0.3f, 2, 3), {6, 1, false, false}), "TrefoilKnot", circuitSlot,
                    0.2f, 0.6f, 0.3f));
     set(16, finish(sphereGrid(11, 16, roundedCube(11.0f, 4.0f), {4, 4, false, false}, true), "MachineHall", techPanelsSlot,
                    0.4f, 0.45f, 0.55f));
     set(17, finish(sphereGrid(14, 24, roundSphere(12.0f), {3, 4, false, false}, true), "StarSphere", nebulaSlot, 0.3f,
                    0.1f, 0.4f));
-    set(18, finish(tunnel(12.75f, -9.0f, 6.0f, 2.2f, 24, 24, 10, {5, 2, true, true}), "TunnelWall", tunnelSlot, 0.3f,
+    set(18, finish(tunnel(12.75f, -9.0f, 6.0f, 2.2f, 29, 32, 10, {5, 2, true, true}), "TunnelWall", tunnelSlot, 0.3f,
                    0.6f, 0.9f));
     set(19, finish(flatDisc(1.8f, 16), "BrightFlare", flareSlot, 1.0f, 0.8f, 0.5f));
     set(20, finish(sphereGrid(12, 16, spikyStar(1.1f, 0.9f, 8), {1, 2, false, false}), "HotStar", hotStarSlot, 1.0f, 0.7f,
@@ -144,19 +144,19 @@ std::vector<MorphShape> buildMorphShapes() {
     return {
         shape(0, centrepieceGrid, blobSphere(2.0f, 0.08f)),
         shape(0, centrepieceGrid, hornTorus(2.4f)),
-        shape(0, centrepieceGrid, spikyStar(2.0f, 0.6f, 8)),
+        shape(0, centrepieceGrid, spikyStar(1.85f, 0.55f, 8)),
         shape(1, satelliteGrid, roundedCube(0.8f, 6.0f)),
         shape(1, satelliteGrid, diamondShape(0.9f)),
         shape(1, satelliteGrid, twistedCube(0.8f, 4.0f, 1.2f)),
-        shape(3, changelingGrid, blobSphere(3.4f, 0.1f)),
-        shape(3, changelingGrid, twistedCube(3.0f, 5.0f, 0.35f)),
-        shape(3, changelingGrid, hornTorus(4.0f)),
-        shape(3, changelingGrid, spikyStar(3.2f, 0.55f, 10)),
+        shape(3, changelingGrid, blobSphere(2.6f, 0.1f)),
+        shape(3, changelingGrid, twistedCube(2.3f, 5.0f, 0.45f)),
+        shape(3, changelingGrid, hornTorus(3.1f)),
+        shape(3, changelingGrid, spikyStar(2.5f, 0.55f, 10)),
         shape(2, coreGrid, roundSphere(0.75f)),
         shape(2, coreGrid, spikyStar(0.9f, 0.9f, 6)),
         // Spares for the last numbered files.
-        shape(3, changelingGrid, flowerShape(3.3f, 7)),
-        shape(3, changelingGrid, diamondShape(3.4f)),
+        shape(3, changelingGrid, flowerShape(2.5f, 7)),
+        shape(3, changelingGrid, diamondShape(2.6f)),
         shape(2, coreGrid, roundedCube(0.8f, 4.0f)),
         shape(2, coreGrid, blobSphere(0.8f, 0.15f)),
     };

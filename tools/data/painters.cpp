@@ -398,14 +398,14 @@ Image kaleidoscope() {
         float sector = tau / 12.0f;
         float fa = std::fabs(std::fmod(a + tau, sector) - sector * 0.5f);
         float px = r * std::cos(fa), py = r * std::sin(fa);
-        float pattern = std::sin(px * 0.18f) * std::cos(py * 0.22f) + std::sin(r * 0.12f);
-        float ring = 0.5f + 0.5f * std::cos(r * 0.35f);
+        float pattern = std::sin(px * 0.09f) * std::cos(py * 0.11f) + std::sin(r * 0.06f);
+        float ring = 0.5f + 0.5f * std::cos(r * 0.16f);
         float hue = r / 180.0f + pattern * 0.15f;
         Rgb c = hsv(hue, 0.85f, 0.35f + 0.65f * ring);
-        float petal = std::fabs(std::sin(fa * 6.0f + r * 0.05f));
+        float petal = std::fabs(std::sin(fa * 3.0f + r * 0.03f));
         c = mix(c, hsv(hue + 0.5f, 0.9f, 1.0f), smoothStep(0.92f, 0.99f, petal));
-        float dots = std::hypot(std::fmod(px + 400.0f, 22.0f) - 11.0f, std::fmod(py + 400.0f, 22.0f) - 11.0f);
-        c = mix(Rgb{1.0f, 1.0f, 0.9f}, c, smoothStep(1.5f, 3.0f, dots));
+        float dots = std::hypot(std::fmod(px + 400.0f, 36.0f) - 18.0f, std::fmod(py + 400.0f, 36.0f) - 18.0f);
+        c = mix(Rgb{1.0f, 1.0f, 0.9f}, c, smoothStep(3.0f, 5.0f, dots));
         return c;
     });
 }
@@ -441,8 +441,6 @@ Image auroraSky() {
         float body = smoothStep(top - 10.0f, top + 20.0f, y) * smoothStep(top + 110.0f, top + 30.0f, y);
         float hue = 0.33f + 0.45f * smoothStep(top + 10.0f, top + 100.0f, y);
         sky = sky + hsv(hue, 0.8f, 1.0f) * (body * (0.3f + 0.7f * streak) * 0.9f);
-        float ridge = 215.0f + 20.0f * fractalNoise(x, 0.0f, 8, 4, 2222);
-        if (y > ridge) sky = Rgb{0.02f, 0.02f, 0.05f};
         return sky;
     });
     addStars(image, 500, 2323, 0.9f);
@@ -452,14 +450,14 @@ Image auroraSky() {
 Image goldOrnament() {
     return paint([](float x, float y) {
         auto height = [](float px, float py) {
-            float a = px * tau / 64.0f, b = py * tau / 64.0f;
+            float a = px * tau / 128.0f, b = py * tau / 128.0f;
             float ornament = std::sin(a) * std::sin(b) + 0.5f * std::sin(2.0f * a + b) * std::cos(a - 2.0f * b);
-            float ring = std::cos(std::hypot(std::fmod(px, 64.0f) - 32.0f, std::fmod(py, 64.0f) - 32.0f) * 0.4f);
+            float ring = std::cos(std::hypot(std::fmod(px, 128.0f) - 64.0f, std::fmod(py, 128.0f) - 64.0f) * 0.15f);
             return ornament + 0.5f * ring;
         };
         float hx = height(x + 1.0f, y) - height(x - 1.0f, y);
         float hy = height(x, y + 1.0f) - height(x, y - 1.0f);
-        float light = clamp01(0.55f - 0.9f * hx - 0.7f * hy);
+        float light = clamp01(0.55f - 1.8f * hx - 1.4f * hy);
         Rgb gold = mix(Rgb{0.35f, 0.18f, 0.02f}, Rgb{1.0f, 0.85f, 0.35f}, light);
         return gold + Rgb{1.0f, 1.0f, 0.9f} * std::pow(light, 8.0f) * 0.6f;
     });
