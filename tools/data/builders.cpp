@@ -258,7 +258,7 @@ Mesh tunnel(float nearZ, float farZ, float nearRadius, float farRadius, int ring
         }
     }
     int tip = int(mesh.points.size());
-    mesh.points.push_back({0, 0, farZ - (farZ - nearZ) / float(rings)});
+    mesh.points.push_back({0, 0, farZ + (farZ - nearZ) / float(rings)});
     auto at = [&](int k, int j) { return k * segments + (j % segments); };
     int bands = rings + 1;
     for (int k = 0; k < bands; ++k) {
