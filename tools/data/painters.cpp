@@ -321,9 +321,10 @@ Image crystal() {
         Cells c = cellsAt(x, y, 6, 808);
         float edge = c.second - c.nearest;
         float facet = hashUnit(c.id, 1, 2);
-        Rgb body = mix(Rgb{0.1f, 0.3f, 0.8f}, Rgb{0.6f, 0.2f, 0.9f}, facet);
-        body = body * (0.6f + 0.6f * hashUnit(c.id, 3, 4));
-        return mix(Rgb{0.9f, 1.0f, 1.0f}, body, smoothStep(0.0f, 3.0f, edge));
+        // Ice-bright facets, so the gem stands out against the busiest backgrounds.
+        Rgb body = mix(Rgb{0.55f, 0.85f, 1.0f}, Rgb{0.85f, 0.7f, 1.0f}, facet);
+        body = body * (0.7f + 0.35f * hashUnit(c.id, 3, 4));
+        return mix(Rgb{1.0f, 1.0f, 1.0f}, body, smoothStep(0.0f, 3.0f, edge));
     });
 }
 
@@ -404,8 +405,6 @@ Image kaleidoscope() {
         Rgb c = hsv(hue, 0.85f, 0.35f + 0.65f * ring);
         float petal = std::fabs(std::sin(fa * 3.0f + r * 0.03f));
         c = mix(c, hsv(hue + 0.5f, 0.9f, 1.0f), smoothStep(0.92f, 0.99f, petal));
-        float dots = std::hypot(std::fmod(px + 400.0f, 36.0f) - 18.0f, std::fmod(py + 400.0f, 36.0f) - 18.0f);
-        c = mix(Rgb{1.0f, 1.0f, 0.9f}, c, smoothStep(3.0f, 5.0f, dots));
         return c;
     });
 }
