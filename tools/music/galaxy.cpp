@@ -278,9 +278,9 @@ Module composeGalaxy() {
                makeHat(true, kPalClock / kPeriods[kHatNote]), makeBass(), makeLead(), makePluck(),
                makePad(true), makePad(false)};
   m.samples[kSnare - 1].volume = 56;
-  m.samples[kBass - 1].volume = 50;
-  m.samples[kLead - 1].volume = 40;
-  m.samples[kPluck - 1].volume = 30;
+  m.samples[kBass - 1].volume = 46;
+  m.samples[kLead - 1].volume = 46;
+  m.samples[kPluck - 1].volume = 38;
 
   const ThemeStyle first{kBassDrive, &kArpTresillo, {kGroove, kGroove, kGroove, kGroove}};
   const ThemeStyle firstEnd{kBassDrive, &kArpTresillo, {kGroove, kGroove, kGroove, kFill}};
