@@ -181,7 +181,7 @@ Pattern buildUpArps() {
   // The lead enters with long notes, a foretaste of the theme.
   leadLine(p, kLeadPart, {"E5:36 . . . . . . . . . . . . . . .", "C5 . . . . . . . . . . . . . . .",
                           "E5 . . . . . . . . . . . G5 . . .", "D5 . . . . . . . . . . . ~B4 . . ."});
-  vibratoOnLongNotes(p, kLeadCh, 6, 0x34);
+  vibratoOnLongNotes(p, kLeadCh, 6, 0x32);
   return p;
 }
 
@@ -197,7 +197,7 @@ Pattern theme(const std::vector<const char*>& melody, const ThemeStyle& style) {
   arpLine(p, kTheme, *style.arps);
   drumBars(p, style.drums);
   leadLine(p, kLeadPart, melody);
-  vibratoOnLongNotes(p, kLeadCh, 6, 0x44);
+  vibratoOnLongNotes(p, kLeadCh, 6, 0x42);
   return p;
 }
 
@@ -223,7 +223,7 @@ Pattern breakDown() {
   drumBars(p, {"O...h.......h...", "O...h.......h...", "O...h.......h...", "O...h...h...h.h."});
   leadLine(p, kLeadPart, {"F5:40 . . . . . . . E5 . . . D5 . . .", "E5 . . . . . . . . . . . C5 . . .",
                           "A4 . . . C5 . . . F5 . . . E5 . . .", "E5 . . . . . . . D5 . . . B4 . G#4 ."});
-  vibratoOnLongNotes(p, kLeadCh, 6, 0x33);
+  vibratoOnLongNotes(p, kLeadCh, 6, 0x32);
   return p;
 }
 
@@ -239,7 +239,7 @@ Pattern buildBack() {
   leadLine(p, kLeadPart, {"D5:40 . . . F5 . . . A5 . . . G5 . F5 .", "E5 . . . . . . . C5 . . . A4 . . .",
                           "C5 . . . . . . . F5 . . . E5 . . .", "A4 . . . . . . . . . . . . . . ."});
   for (int row = 3 * kBarRows + 1; row < kRows; ++row) setEffect(p, row, kLeadCh, kPortaUp, 0x01);
-  vibratoOnLongNotes(p, kLeadCh, 6, 0x34);
+  vibratoOnLongNotes(p, kLeadCh, 6, 0x32);
   return p;
 }
 
