@@ -69,6 +69,14 @@ const char* echoFigure(const Chord& chord) {
   return "D5:34 . . D5:14 . . B4:30 . . B4:12 . . G4:28 . G4:10 .";
 }
 
+// The build-up's broken chords: up and down the chord in eighths, the off-beats softer.
+const char* brokenChord(const Chord& chord) {
+  if (&chord == &kAm) return "A4:32 . C5:22 . E5:30 . A5:22 . E5:30 . C5:22 . E5:30 . A5:22 .";
+  if (&chord == &kF) return "F4:32 . A4:22 . C5:30 . F5:22 . C5:30 . A4:22 . C5:30 . F5:22 .";
+  if (&chord == &kC) return "G4:32 . C5:22 . E5:30 . G5:22 . E5:30 . C5:22 . E5:30 . G5:22 .";
+  return "G4:32 . B4:22 . D5:30 . G5:22 . D5:30 . B4:22 . D5:30 . G5:22 .";
+}
+
 std::string bassBar(const char* rhythm, const Chord& chord) {
   std::string out;
   for (const char* c = rhythm; *c; ++c) {
@@ -167,7 +175,7 @@ Pattern introWithBass() {
 Pattern buildUp() {
   Pattern p;
   padLine(p, kTheme, 34);
-  echoLine(p, kTheme, 4);
+  for (int bar = 0; bar < 4; ++bar) placeLine(p, kLeadCh, kPluckPart, bar * kBarRows, brokenChord(*kTheme[bar]));
   bassLine(p, kTheme, kBassPulse);
   drumBars(p, {kFourFloor, kFourFloor, kFourFloor, "K.h.K.h.K.hSK.SS"});
   return p;
