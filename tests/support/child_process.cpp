@@ -44,10 +44,15 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     for (std::string& word : command) args.push_back(word.data());
     args.push_back(nullptr);
 
+    // A pipe whose reading end is closed before the child starts: every write to it fails.
+    int deadPipe[2] = {-1, -1};
+    if (options.stdoutWithoutReader && pipe(deadPipe) == 0) ::close(deadPipe[0]);
+
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = options.stdoutWithoutReader ? deadPipe[1]
+                                              : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(127);
@@ -60,6 +65,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         execvp(args[0], args.data());
         _exit(127);
     }
+
+    if (deadPipe[1] >= 0) ::close(deadPipe[1]);
 
     ChildResult result;
     int wstatus = 0;

@@ -18,6 +18,7 @@ struct ChildOptions {
     std::vector<std::string> unsetEnv;                           // removed
     int timeoutSeconds = 60;                                     // killed after this
     std::vector<std::string> preloads;                           // LD_PRELOAD entries
+    bool stdoutWithoutReader = false;   // standard output is a pipe nobody reads (EPIPE)
 };
 
 // Runs argv[0] (looked up on PATH when it has no slash) under coreutils' timeout, so a child

@@ -1,0 +1,113 @@
+// The real demo run in a temporary directory: every way it ends, with its status and its line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/child_process.h"
+#include "support/tiny_module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = makeTempDirectory();
+        ASSERT_FALSE(directory.empty());
+        options.directory = directory;
+        options.timeoutSeconds = 60;
+        options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+        options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+    }
+    void TearDown() override { removeTree(directory); }
+
+    // The data directory the build made, and a tiny module as "galaxy.mod".
+    void addData() {
+        std::error_code failed;
+        fs::create_directory_symlink(fs::path(TUNNEL_RUN_DIR) / "data", fs::path(directory) / "data", failed);
+        ASSERT_FALSE(failed) << failed.message();
+    }
+    void addModule() { ASSERT_TRUE(writeTinyModule(directory + "/galaxy.mod")); }
+    void setEnv(const char* name, const char* value) { options.setEnv.emplace_back(name, value); }
+
+    ChildResult runDemo() { return runChild({TUNNELDEMO_PATH}, options); }
+
+    std::string directory;
+    ChildOptions options;
+};
+
+void expectEnd(const ChildResult& run, int status, const std::string& errorPart) {
+    ASSERT_TRUE(run.exited) << "signal or timeout " << run.status << "\nstderr: " << run.err;
+    EXPECT_EQ(run.status, status) << "stderr: " << run.err;
+    EXPECT_NE(run.err.find(errorPart), std::string::npos) << "stderr: " << run.err;
+    // One line on standard error says why; the exit routine itself adds nothing.
+    if (status != 0) {
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "stderr: " << run.err;
+    }
+}
+
+TEST_F(DemoRun, MissingDataEndsWith67BeforeAnyWindow) {
+    // A display that cannot open would give 1: loading fails first.
+    setEnv("SDL_VIDEODRIVER", "no-such-driver");
+    expectEnd(runDemo(), 67, "data/");
+}
+
+TEST_F(DemoRun, ChunkyBufferThatCannotBeAllocatedEndsWith22) {
+    addData();
+    addModule();
+    options.preloads = {TUNNEL_FAIL_ALLOCATION_PATH};
+    setEnv("TUNNEL_FAIL_ALLOCATION_BYTES", "128000");
+    ChildResult run = runDemo();
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 22) << run.err;
+}
+
+TEST_F(DemoRun, DisplayThatCannotOpenEndsWith1WithTheDisplayText) {
+    addData();
+    addModule();
+    setEnv("SDL_VIDEODRIVER", "no-such-driver");
+    expectEnd(runDemo(), 1, "no-such-driver");
+}
+
+TEST_F(DemoRun, NoAudioDeviceEndsWith66) {
+    addData();
+    addModule();
+    setEnv("SDL_AUDIODRIVER", "no-such-driver");
+    expectEnd(runDemo(), 66, "no audio device could be opened");
+}
+
+TEST_F(DemoRun, MissingModuleEndsWith66EvenWhenStandardOutputIsGone) {
+    addData();
+    for (bool outputGone : {false, true}) {
+        options.stdoutWithoutReader = outputGone;
+        expectEnd(runDemo(), 66, "galaxy.mod");
+    }
+}
+
+TEST_F(DemoRun, ModuleThatIsNotAModuleEndsWith66) {
+    addData();
+    fs::create_directory(fs::path(directory) / "galaxy.mod");
+    expectEnd(runDemo(), 66, "galaxy.mod: not a regular file");
+}
+
+// A real window under a virtual X server; once it is visible a key is typed into it.
+TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
+    addData();
+    addModule();
+    options.unsetEnv = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    options.setEnv = {{"SDL_AUDIODRIVER", "dummy"}};
+    const std::string typeKey =
+        "\"$0\" & demo=$!\n"
+        "( window=$(xdotool search --sync --onlyvisible --name '^Tunnel demo$' | head -n 1)\n"
+        "  xdotool windowfocus --sync \"$window\" && xdotool key space ) &\n"
+        "wait \"$demo\"\n";
+    ChildResult run = runChild({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "sh", "-c", typeKey,
+                                TUNNELDEMO_PATH},
+                               options);
+    expectEnd(run, 0, "");
+    EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
