@@ -5,36 +5,25 @@
 #include <string>
 
 #include "support/child_process.h"
-#include "support/tiny_module.h"
+#include "support/data_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// A complete small data directory with a playable "galaxy.mod"; the demo runs inside it.
 class DemoRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        directory = makeTempDirectory();
-        ASSERT_FALSE(directory.empty());
-        options.directory = directory;
+        options.directory = data.root();
         options.timeoutSeconds = 60;
         options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
         options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
     }
-    void TearDown() override { removeTree(directory); }
-
-    // The data directory the build made, and a tiny module as "galaxy.mod".
-    void addData() {
-        std::error_code failed;
-        fs::create_directory_symlink(fs::path(TUNNEL_RUN_DIR) / "data", fs::path(directory) / "data", failed);
-        ASSERT_FALSE(failed) << failed.message();
-    }
-    void addModule() { ASSERT_TRUE(writeTinyModule(directory + "/galaxy.mod")); }
     void setEnv(const char* name, const char* value) { options.setEnv.emplace_back(name, value); }
-
     ChildResult runDemo() { return runChild({TUNNELDEMO_PATH}, options); }
 
-    std::string directory;
+    DataFixture data;
     ChildOptions options;
 };
 
@@ -51,12 +40,19 @@ void expectEnd(const ChildResult& run, int status, const std::string& errorPart)
 TEST_F(DemoRun, MissingDataEndsWith67BeforeAnyWindow) {
     // A display that cannot open would give 1: loading fails first.
     setEnv("SDL_VIDEODRIVER", "no-such-driver");
+    for (const char* name : {"data/texture05", "data/3ddata29"}) {
+        Bytes kept = data.bytes(name);
+        data.remove(name);
+        expectEnd(runDemo(), 67, name);
+        data.write(name, kept);
+    }
+    std::string empty = makeTempDirectory();
+    options.directory = empty;
     expectEnd(runDemo(), 67, "data/");
+    removeTree(empty);
 }
 
 TEST_F(DemoRun, ChunkyBufferThatCannotBeAllocatedEndsWith22) {
-    addData();
-    addModule();
     options.preloads = {TUNNEL_FAIL_ALLOCATION_PATH};
     setEnv("TUNNEL_FAIL_ALLOCATION_BYTES", "128000");
     ChildResult run = runDemo();
@@ -65,21 +61,17 @@ TEST_F(DemoRun, ChunkyBufferThatCannotBeAllocatedEndsWith22) {
 }
 
 TEST_F(DemoRun, DisplayThatCannotOpenEndsWith1WithTheDisplayText) {
-    addData();
-    addModule();
     setEnv("SDL_VIDEODRIVER", "no-such-driver");
     expectEnd(runDemo(), 1, "no-such-driver");
 }
 
 TEST_F(DemoRun, NoAudioDeviceEndsWith66) {
-    addData();
-    addModule();
     setEnv("SDL_AUDIODRIVER", "no-such-driver");
     expectEnd(runDemo(), 66, "no audio device could be opened");
 }
 
 TEST_F(DemoRun, MissingModuleEndsWith66EvenWhenStandardOutputIsGone) {
-    addData();
+    data.remove("galaxy.mod");
     for (bool outputGone : {false, true}) {
         options.stdoutWithoutReader = outputGone;
         expectEnd(runDemo(), 66, "galaxy.mod");
@@ -87,15 +79,13 @@ TEST_F(DemoRun, MissingModuleEndsWith66EvenWhenStandardOutputIsGone) {
 }
 
 TEST_F(DemoRun, ModuleThatIsNotAModuleEndsWith66) {
-    addData();
-    fs::create_directory(fs::path(directory) / "galaxy.mod");
+    data.remove("galaxy.mod");
+    fs::create_directory(fs::path(data.root()) / "galaxy.mod");
     expectEnd(runDemo(), 66, "galaxy.mod: not a regular file");
 }
 
 // A real window under a virtual X server; once it is visible a key is typed into it.
 TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
-    addData();
-    addModule();
     options.unsetEnv = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
     options.setEnv = {{"SDL_AUDIODRIVER", "dummy"}};
     const std::string typeKey =
