@@ -97,7 +97,10 @@ void Console::open(const char* title, int width, int height, const Format& forma
     if (renderer == nullptr) raiseSdlError();
     SDL_RendererInfo info {};
     if (SDL_GetRendererInfo(renderer, &info) != 0) raiseSdlError();
-    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // Drivers without a display have nothing to wait for, whatever the renderer says.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool headless = driver != nullptr && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !headless;
 
     // Whole pixels, nearest-neighbour, the aspect kept with black bars when resized.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -111,6 +114,7 @@ void Console::open(const char* title, int width, int height, const Format& forma
     if (SDL_RenderClear(renderer) != 0) raiseSdlError();
     SDL_RenderPresent(renderer);
     lastShown = SDL_GetPerformanceCounter();
+    nextFrameDue = lastShown + SDL_GetPerformanceFrequency() / pacedFramesPerSecond;
     pumpEvents();
 }
 
@@ -130,19 +134,25 @@ void Console::update() {
 
 void Console::pace() {
     const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t period = frequency / pacedFramesPerSecond;
     uint64_t now = SDL_GetPerformanceCounter();
-    uint64_t micros = (now - lastShown) * 1000000u / frequency;
     if (vsync) {
+        uint64_t micros = (now - lastShown) * 1000000u / frequency;
         fastFrames = micros < implausibleFrameMicros ? fastFrames + 1 : 0;
         if (fastFrames >= implausibleFrameRun) vsync = false;
-    } else {
-        const uint64_t periodMicros = 1000000u / pacedFramesPerSecond;
-        if (micros < periodMicros) {
-            SDL_Delay(static_cast<Uint32>((periodMicros - micros) / 1000u));
-            now = SDL_GetPerformanceCounter();
-        }
+        lastShown = now;
+        nextFrameDue = now + period;
+        return;
     }
-    lastShown = now;
+    // Each frame is due one period after the previous one was due, so the rounding of the
+    // millisecond waits does not add up; a frame that is already late starts afresh.
+    if (now < nextFrameDue) {
+        SDL_Delay(static_cast<Uint32>((nextFrameDue - now) * 1000u / frequency));
+        nextFrameDue += period;
+    } else {
+        nextFrameDue = now + period;
+    }
+    lastShown = SDL_GetPerformanceCounter();
 }
 
 void Console::pumpEvents() {

@@ -61,6 +61,7 @@ private:
     bool vsync = false;
     bool videoStarted = false;
     uint64_t lastShown = 0;       // performance counter at the last shown frame
+    uint64_t nextFrameDue = 0;    // when pacing: performance counter at which the next frame is due
     int fastFrames = 0;           // consecutive frames shown much faster than any display refresh
 };
 
