@@ -270,7 +270,9 @@ TEST(SequenceStep, FromPart2ToTheEndThePartsFollowInOrderAndMorphOnlyIn4_6And9) 
         for (int i = 0; i < 4; ++i) {
             if (d[i].morphClock != clocks[i]) morphingParts.insert(d.sequence().partNumber);
         }
-        if (part == 3.0f) EXPECT_EQ(d[1].morphClock, clocks[1] + 7.0f) << "the frame of part 3 morphs";
+        if (part == 3.0f) {
+            EXPECT_EQ(d[1].morphClock, clocks[1] + 7.0f) << "the frame of part 3 morphs";
+        }
         if (d.sequence().partNumber == 4.0f) {
             for (int i : {12, 13}) {
                 ASSERT_EQ(d[i].offsetX, d[1].offsetX);
