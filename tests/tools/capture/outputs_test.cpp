@@ -11,6 +11,7 @@
 
 #include "platform/module_render.h"
 #include "shell/shell.h"
+#include "support/data_fixture.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -129,27 +130,6 @@ TEST(CaptureFiles, WavFilesHoldSixteenBitStereoPcm) {
               (std::vector<uint8_t>{0x01, 0x00, 0xFE, 0xFF, 0x2C, 0x01, 0x00, 0x80}));
 }
 
-// A four-channel module of one pattern: a looping square-wave sample struck once on row 0.
-std::vector<uint8_t> squareWaveModule() {
-    constexpr size_t headerBytes = 1084, patternBytes = 1024, sampleBytes = 64;
-    std::vector<uint8_t> mod(headerBytes + patternBytes + sampleBytes, 0);
-    std::memcpy(mod.data(), "square", 6);
-    uint8_t* sample = &mod[20];
-    sample[22] = 0;
-    sample[23] = sampleBytes / 2;  // length in words
-    sample[25] = 64;               // volume
-    sample[29] = sampleBytes / 2;  // loop length in words: the whole sample
-    mod[950] = 1;                  // song length: one position
-    mod[951] = 127;
-    std::memcpy(&mod[1080], "M.K.", 4);
-    uint8_t* cell = &mod[headerBytes];  // row 0, channel 0: sample 1 at period 428
-    cell[0] = 428 >> 8;
-    cell[1] = 428 & 0xFF;
-    cell[2] = 1 << 4;
-    for (size_t i = 0; i < sampleBytes; ++i) mod[headerBytes + patternBytes + i] = i < 32 ? 0x60 : 0xA0;
-    return mod;
-}
-
 bool audible(const std::vector<int16_t>& pcm, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i)
         if (pcm[i] > 1000 || pcm[i] < -1000) return true;
@@ -157,8 +137,9 @@ bool audible(const std::vector<int16_t>& pcm, size_t from, size_t to) {
 }
 
 TEST(CaptureMusic, ModulesRenderDeterministicallyAndRepeatPastTheirEnd) {
-    std::vector<uint8_t> mod = squareWaveModule();
-    // One pattern at speed 6 and 125 BPM lasts 7.68 s; render 10 s.
+    // The fixture's module: one pattern (7.68 s at speed 6 and 125 BPM), a looped square wave.
+    DataFixture data;
+    const Bytes& mod = data.bytes("galaxy.mod");
     constexpr uint64_t frames = 10 * moduleRenderRate;
     std::vector<int16_t> first, second;
     std::string why;

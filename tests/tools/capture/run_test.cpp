@@ -1,5 +1,5 @@
-// Whole captures over the project's data set: repeatability, files agreeing with the log, the
-// music's length, the demo's exit statuses for bad data, and the video through ffmpeg.
+// Whole captures over a small data set: repeatability, files agreeing with the log, the music's
+// length, the demo's exit statuses for bad data, and the video through ffmpeg.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -13,14 +13,15 @@
 
 #include "capture_support.h"
 #include "shell/shell.h"
+#include "support/data_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-CaptureOptions quietRun() {
+CaptureOptions quietRun(const DataFixture& data) {
     CaptureOptions options;
-    options.runDir = TUNNEL_RUN_DIR;
+    options.runDir = data.root();
     options.quiet = true;
     return options;
 }
@@ -38,11 +39,12 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 }
 
 TEST(CaptureRun, ASecondRunGivesTheSameLog) {
+    DataFixture data;
     // Uneven frame times, a stalled frame and a long one, through the title parts and beyond.
     std::vector<const char*> lines = {"0"};
     const char* pattern[] = {"0.8", "1.3", "5", "0", "2.7", "0.05", "17"};
     for (int i = 0; i < 420; ++i) lines.push_back(pattern[i % 7]);
-    CaptureOptions options = quietRun();
+    CaptureOptions options = quietRun(data);
     options.tickFile = writeTickFile("uneven_ticks.txt", lines);
     options.logPath = testing::TempDir() + "uneven_first.tsv";
     ASSERT_EQ(captureInProcess(options), 0);
@@ -57,9 +59,10 @@ TEST(CaptureRun, ASecondRunGivesTheSameLog) {
 }
 
 TEST(CaptureRun, PictureFilesAreTheLoggedFramesEveryKth) {
+    DataFixture data;
     const std::string raw = freshDirectory("every_raw");
     const std::string png = freshDirectory("every_png");
-    CaptureOptions options = quietRun();
+    CaptureOptions options = quietRun(data);
     options.frames = 120;
     options.every = 7;
     options.rawDir = raw;
@@ -104,6 +107,7 @@ TEST(CaptureRun, PictureFilesAreTheLoggedFramesEveryKth) {
 }
 
 TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
+    DataFixture data;
     const std::string shortFile = writeTickFile("music_ticks.txt", {"0", "3", "0", "2.5"});
     struct Case {
         int64_t frames;          // -1: the tick file's length
@@ -116,7 +120,7 @@ TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
         {-1, shortFile.c_str(), 7056},  // 5.5 ticks, the last frame again for 2.5: 160 ms
     };
     for (const Case& c : cases) {
-        CaptureOptions options = quietRun();
+        CaptureOptions options = quietRun(data);
         options.frames = c.frames;
         if (c.tickFile != nullptr) options.tickFile = c.tickFile;
         options.wavPath = testing::TempDir() + "music_length.wav";
@@ -128,20 +132,23 @@ TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
 }
 
 TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
-    // No data directory at all: the first data file is missing.
-    CaptureOptions empty = quietRun();
-    empty.runDir = freshDirectory("run_without_data");
-    EXPECT_EXIT(std::exit(captureInProcess(empty)), testing::ExitedWithCode(exitFile), "data/");
+    DataFixture data;
+    CaptureOptions options = quietRun(data);
+    data.resize("data/f", 489);
+    EXPECT_EXIT(std::exit(captureInProcess(options)), testing::ExitedWithCode(exitFile), "data/f");
 
-    // The data but no module: the music cannot be loaded.
-    CaptureOptions silent = quietRun();
-    silent.runDir = freshDirectory("run_without_music");
-    fs::create_directory_symlink(fs::path(TUNNEL_RUN_DIR) / "data", fs::path(silent.runDir) / "data");
-    EXPECT_EXIT(std::exit(captureInProcess(silent)), testing::ExitedWithCode(exitMemory), "galaxy.mod");
+    DataFixture silent;
+    silent.remove("galaxy.mod");
+    EXPECT_EXIT(std::exit(captureInProcess(quietRun(silent))), testing::ExitedWithCode(exitMemory), "galaxy.mod");
+
+    DataFixture noise;
+    noise.write("galaxy.mod", Bytes(4000, 0x55));
+    EXPECT_EXIT(std::exit(captureInProcess(quietRun(noise))), testing::ExitedWithCode(exitMemory), "galaxy.mod");
 }
 
 TEST(CaptureRunDeathTest, VideoWithoutFfmpegNamesTheProgramBeforeAnyFrame) {
-    CaptureOptions options = quietRun();
+    DataFixture data;
+    CaptureOptions options = quietRun(data);
     options.frames = 10;
     options.videoPath = testing::TempDir() + "no_ffmpeg.mp4";
     options.logPath = testing::TempDir() + "no_ffmpeg.tsv";
@@ -171,6 +178,7 @@ std::string probe(const std::string& file, const char* stream, const char* entry
 }
 
 TEST(CaptureVideo, PicturesAndMusicCoverTheSameVirtualTime) {
+    DataFixture data;
     if (findOnPath("ffmpeg").empty() || findOnPath("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg is not installed";
     // 4 frames a tick, then a stall of 40 ticks, then 2 ticks a frame: 0.25*80 + 40 + 2*39 = 138
@@ -179,7 +187,7 @@ TEST(CaptureVideo, PicturesAndMusicCoverTheSameVirtualTime) {
     for (int i = 0; i < 80; ++i) lines.push_back("0.25");
     lines.push_back("40");
     for (int i = 0; i < 39; ++i) lines.push_back("2");
-    CaptureOptions options = quietRun();
+    CaptureOptions options = quietRun(data);
     options.tickFile = writeTickFile("video_ticks.txt", lines);
     options.videoPath = testing::TempDir() + "uneven.mp4";
     ASSERT_EQ(captureInProcess(options), 0);
