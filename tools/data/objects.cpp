@@ -58,19 +58,20 @@ Vec3 rotateAboutX(Vec3 p, float angle) {
     return {p.x, p.y * c - p.z * s, p.y * s + p.z * c};
 }
 
-Vec3 rotateAboutZ(Vec3 p, float angle) {
+Vec3 rotateAboutY(Vec3 p, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
-    return {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
+    return {p.x * c - p.z * s, p.y, p.x * s + p.z * c};
 }
 
-// Three thin rings at different tilts round the pulsing core.
+// Three thin rings round the pulsing core, standing on the vertical axis a third of a turn
+// apart like an armillary sphere, so they are never all seen edge-on at once.
 Mesh orbitRings() {
     Mesh rings;
     const float radii[3] = {1.75f, 2.1f, 2.45f};
-    const float tilts[3] = {0.0f, 1.05f, -1.05f};
+    const float turns[3] = {0.0f, pi / 3.0f, -pi / 3.0f};
     for (int i = 0; i < 3; ++i) {
         Mesh ring = torusGrid(40, 8, plainTorus(radii[i], 0.11f), {4, 1, false, false});
-        transformPoints(ring, [&](Vec3 p) { return rotateAboutZ(rotateAboutX(p, 0.5f * pi), tilts[i]); });
+        transformPoints(ring, [&](Vec3 p) { return rotateAboutY(rotateAboutX(p, 0.5f * pi), turns[i]); });
         appendMesh(rings, ring);
     }
     return rings;
