@@ -32,6 +32,7 @@ enum Slot : int {
     domeSlot = 20,    // rippled by the water in the last part
     tunnelSlot = 21,  // the water's target from the start
     goldSlot = 22,
+    // Slots 9, 17 and 23 hold the pictures the water refracts; no object reads them directly.
 };
 
 // Grids of the morphing objects; every shape of an object uses its object's grid.
@@ -43,7 +44,7 @@ constexpr Grid satelliteGrid{10, 14};    // object 1
 constexpr Grid coreGrid{10, 16};         // object 2
 constexpr Grid changelingGrid{20, 28};   // object 3
 
-
+// Names the mesh's surface, gives it a colour for other tools and paints it from one slot.
 Mesh finish(Mesh mesh, const char* surface, int slot, float red, float green, float blue) {
     mesh.surface = surface;
     mesh.red = red;
@@ -83,6 +84,18 @@ SphereShape twistedCube(float radius, float exponent, float turnsPerUnit) {
 
 }  // namespace
 
+// The cast, in file units (x 40 on loading). The screen is covered in every scene: the opening
+// runs inside the tunnel (18); the later scenes run inside large rooms around the camera (17, 16,
+// 14, 6), wound to be seen from inside, so nothing leaves trails. Around them:
+//   0, 1      lit morphing centrepiece (radius ~2) and its small satellite (~0.9)
+//   19        a flat glowing flare facing the eye, drawn additively
+//   8, 9, 10  three small shapes side by side: a twisted ring, a rounded dice, a cut gem
+//   12, 13    additive glowing shell and halo, around the satellite and later on their own
+//   15        a trefoil knot in the machine hall (16)
+//   2, 11     the pulsing lava core and its rings in the lattice cage (14)
+//   20, 21    additive hot star and neon ring under the sky dome (6)
+//   3         the large gold morphing shape under the rippling dome
+//   4, 5, 7, 22..28  small solids that are never shown; 27 and 28 in the raw layout
 std::vector<DemoObject> buildObjects() {
     std::vector<DemoObject> objects(objectCount);
     auto set = [&](int index, Mesh mesh, bool raw = false) {
