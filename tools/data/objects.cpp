@@ -133,7 +133,7 @@ std::vector<DemoObject> buildObjects() {
                    0.4f, 0.45f, 0.55f));
     set(17, finish(sphereGrid(14, 24, roundSphere(12.0f), {3, 4, false, false}, true), "StarSphere", nebulaSlot, 0.3f,
                    0.1f, 0.4f));
-    set(18, finish(tunnel(12.75f, -8.0f, 6.0f, 2.2f, 29, 32, 10, {5, 2, true, true}), "TunnelWall", tunnelSlot, 0.3f,
+    set(18, finish(tunnel(12.75f, -8.0f, 6.0f, 2.2f, 29, 32, 8, {3, 4, true, true}), "TunnelWall", tunnelSlot, 0.3f,
                    0.6f, 0.9f));
     set(19, finish(flatDisc(1.8f, 16), "BrightFlare", flareSlot, 1.0f, 0.8f, 0.5f));
     set(20, finish(sphereGrid(12, 16, spikyStar(1.1f, 0.9f, 8), {1, 2, false, false}), "HotStar", hotStarSlot, 1.0f, 0.7f,
