@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/demo.h"
+#include "support/data_fixture.h"
 
 namespace {
 
@@ -314,8 +315,6 @@ TEST(SequenceStep, TheWholeRunFollowsThePartsInOrderAndMorphsOnlyIn0_1_4_6And9) 
 }
 
 }  // namespace
-
-#include "support/data_fixture.h"
 
 namespace {
 
