@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -289,6 +290,14 @@ TEST(StartUpDeathTest, FontOfFewerBytesEndsAfterTheFirstLine) {
                 "^hej\ndata/f: too short: 489 bytes where 490 are needed\n$");
     data.resize("data/f", 500);
     EXPECT_EXIT(startUpWithOutputOnStderr(data), testing::ExitedWithCode(0), "");
+}
+
+TEST(StartUpDeathTest, ObjectFileOverTheSizeLimitIsRefused) {
+    DataFixture data;
+    // A sparse file: no need to write 64 MiB.
+    std::filesystem::resize_file(data.root() + "/data/3dobjekt01.lwob", 64ull * 1024 * 1024 + 1);
+    EXPECT_EXIT(startUpWithOutputOnStderr(data), testing::ExitedWithCode(67),
+                "^hej\ndata/3dobjekt01.lwob: the file is larger than 64 MiB\n$");
 }
 
 TEST(StartUpDeathTest, EmptyObjectFileEndsWithFileError) {
