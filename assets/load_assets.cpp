@@ -1,5 +1,4 @@
 // Start-up: allocates every block, reads every data file and runs the other subsystems' set-up.
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
