@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const moduleFileName = "galaxy.mod";
-
 // The sequence at a steady frame rate, through to 5 s into its last part: only used to estimate
 // the length of a run for the progress line.
 constexpr double nominalRunTicks = 5856.0;
@@ -36,38 +34,6 @@ bool makeDirectory(const std::string& path, std::string& why) {
     if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
     why = path + ": cannot be made a directory: " + std::strerror(errno);
     return false;
-}
-
-// Reads the module as the live sound layer does, through the same file access; a module that
-// cannot be read or played ends the run as the demo ends: "memory error", status 66.
-void loadModule(Demo& demo, std::vector<uint8_t>& bytes) {
-    const FileAccess& files = demo.platform.files;
-    const char* why = "";
-    int handle = files.open(moduleFileName, &why);
-    if (handle < 0) {
-        std::fprintf(stderr, "%s: cannot be opened: %s\n", moduleFileName, why);
-        exitDemo(demo, "memory error", exitMemory);
-    }
-    int64_t size = files.size(handle);
-    if (size <= 0 || size > maxWholeFileBytes) {
-        files.close(handle);
-        std::fprintf(stderr, "%s: %s\n", moduleFileName,
-                     size <= 0 ? "empty or unreadable" : "larger than 64 MiB");
-        exitDemo(demo, "memory error", exitMemory);
-    }
-    bytes.resize(static_cast<size_t>(size));
-    int64_t got = files.read(handle, bytes.data(), size);
-    files.close(handle);
-    if (got != size) {
-        std::fprintf(stderr, "%s: short read\n", moduleFileName);
-        exitDemo(demo, "memory error", exitMemory);
-    }
-    std::vector<int16_t> none;
-    std::string problem;
-    if (!renderModule(bytes.data(), bytes.size(), 0, none, problem)) {
-        std::fprintf(stderr, "%s: not a playable module: %s\n", moduleFileName, problem.c_str());
-        exitDemo(demo, "memory error", exitMemory);
-    }
 }
 
 struct Progress {
@@ -147,9 +113,11 @@ int runCapture(const CaptureOptions& options) {
     auto demo = std::make_unique<Demo>();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
+    demo->shell.music = offlineSoundLibrary();
     startUp(*demo);
-    std::vector<uint8_t> module;
-    loadModule(*demo, module);
+    // The demo's own music start: a module that cannot be loaded ends with its status (66).
+    startMusic(*demo);
+    const std::vector<uint8_t>& module = offlineModuleBytes();
     demo->shell.counter.secondStart = timeGetTime(*demo);
 
     VideoEncoder video;
@@ -254,7 +222,7 @@ int runCapture(const CaptureOptions& options) {
         const uint64_t sampleFrames = static_cast<uint64_t>(endMilliseconds) * 441 / 10;
         std::vector<int16_t> pcm;
         if (!renderModule(module.data(), module.size(), sampleFrames, pcm, why))
-            return abandon(std::string(moduleFileName) + ": " + why);
+            return abandon("galaxy.mod: " + why);
         if (!writeWavFile(wavPath, pcm, moduleRenderRate, why)) return abandon(why);
     }
     if (video.pid > 0) {
@@ -265,6 +233,7 @@ int runCapture(const CaptureOptions& options) {
             return fail(captureExitOutput, why);
         }
     }
+    stopMusic(*demo);
     releaseBlocks(*demo);
     return 0;
 }

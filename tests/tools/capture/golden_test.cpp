@@ -1,6 +1,7 @@
 // Golden frames: whole runs over the project's data set compared with a stored list of hashes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,6 +14,12 @@ const char* const goldenList = TUNNEL_SOURCE_DIR "/tests/tools/capture/golden_fr
 const char* const regenerateHint =
     "If the change is intended, run scripts/regen-golden: it rewrites the list and writes the "
     "changed frames as PNGs under build/golden-changes/ to look at before committing.";
+
+std::string hexHash(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 struct GoldenFrame {
     int64_t frame;
@@ -90,9 +97,9 @@ void compareWithGolden(const std::string& ticks) {
         const LogLine& actual = log[static_cast<size_t>(expected.frame)];
         if (actual.hash != expected.hash || actual.partNumber != expected.part) {
             ++mismatches;
-            report << "  frame " << expected.frame << ": part " << actual.partNumber << " hash " << std::hex
-                   << actual.hash << std::dec << ", listed part " << expected.part << " hash " << std::hex
-                   << expected.hash << std::dec << "\n";
+            report << "  frame " << expected.frame << ": part " << actual.partNumber << " hash "
+                   << hexHash(actual.hash) << ", listed part " << expected.part << " hash "
+                   << hexHash(expected.hash) << "\n";
         }
     }
     EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " the frames differ from " << goldenList << ":\n"
