@@ -22,6 +22,9 @@ constexpr int defaultRate = 44100;
 constexpr int outputChannels = 2;
 constexpr Uint16 bufferFrames = 1024;
 constexpr int bytesPerFrame = outputChannels * static_cast<int>(sizeof(int16_t));
+// Amiga modules pan every channel hard left or right; at 60 % separation each side also
+// carries some of the other, so no voice (the bass, say) sits in one ear only.
+constexpr int32_t stereoSeparationPercent = 60;
 
 // Shared between the demo thread and the audio callback. The callback runs with the device
 // lock held, so the demo thread changes module and playing only under SDL_LockAudioDevice.
@@ -149,6 +152,8 @@ uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t) {
     openmpt_free_string(errorMessage);
     // The demo plays until a key: the module repeats forever.
     openmpt_module_set_repeat_count(loaded, -1);
+    openmpt_module_set_render_param(loaded, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
+                                    stereoSeparationPercent);
 
     SDL_LockAudioDevice(sound.device);
     openmpt_module* previous = sound.module;

@@ -12,7 +12,8 @@ uint32_t BASS_GetVersion();
 int BASS_Init(int device, uint32_t frequency, uint32_t flags, void* window);
 // Reads a module file into memory (a regular file of at most 64 MiB, from byte offset on) and
 // hands it to libopenmpt. Returns a nonzero handle, or 0 when the file is missing, unreadable
-// or not a module. The module repeats forever once played.
+// or not a module. The module repeats forever once played, its hard Amiga panning narrowed
+// to 60 % stereo separation.
 uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t flags);
 // Lets the output run.
 int BASS_Start();

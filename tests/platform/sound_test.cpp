@@ -131,7 +131,8 @@ TEST_F(SoundLayer, MusicReallyPlaysThroughTheDiskDriver) {
     BASS_Free();
     ASSERT_GE(samples.size(), first + span) << "no music in the first minute of output";
 
-    // Each second holds sound; channel 0 is panned left, so the left side is the louder one.
+    // Each second holds sound. Channel 0 is a left channel: at 60 % separation the left side
+    // stays the louder, by about 1.85 to 1 (3 to 1 at full separation).
     for (size_t second = 0; second < 3; ++second) {
         int64_t left = 0, right = 0;
         for (size_t i = first + second * 88200; i < first + (second + 1) * 88200; i += 2) {
@@ -139,8 +140,8 @@ TEST_F(SoundLayer, MusicReallyPlaysThroughTheDiskDriver) {
             right += std::abs(samples[i + 1]);
         }
         EXPECT_GT(left, 44100 * 1000) << "second " << second;
-        EXPECT_GT(left, 2 * right) << "second " << second;
-        EXPECT_GT(right, 0) << "second " << second;
+        EXPECT_GT(2 * left, 3 * right) << "second " << second;
+        EXPECT_LT(2 * left, 5 * right) << "second " << second;
     }
 }
 
