@@ -112,6 +112,8 @@ TEST(LightWave, PolygonsBecomeFansAroundTheirFirstPoint) {
         {"pentagon", {{4, 0, 8, 2, 6}}, {{4, 0, 8, 4}, {4, 8, 2, 4}, {4, 2, 6, 4}}},
         {"two-vertex line stepped over", {{1, 2, 3}, {7, 8}, {3, 2, 1}}, {{1, 2, 3, 1}, {3, 2, 1, 3}}},
         {"one- and zero-vertex polygons", {{6}, {}, {0, 1, 2, 3}}, {{0, 1, 2, 0}, {0, 2, 3, 0}}},
+        // Indices of polygons that make no triangle are never used, so never checked.
+        {"short polygons with indices past the points", {{60000}, {7, 300}, {2, 1, 0}}, {{2, 1, 0, 2}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -271,15 +271,21 @@ void startUpWithOutputOnStderr(const DataFixture& data, void* (*allocate)(size_t
 }
 
 TEST(StartUpDeathTest, MissingOrShortFilesEndWithFileError) {
-    const char* missing[] = {"data/bump2.ch",  "data/sine.ch",  "data/sine2.ch",          "data/bumppic.ch",
-                             "data/nightowl3", "data/names3",   "data/3dobjekt29.lwob",   "data/texture22",
-                             "data/3ddata05",  "data/zellogo2", "data/f"};
-    for (const char* name : missing) {
-        SCOPED_TRACE(name);
+    // What is printed before the message: "hej" comes right after the first name frame.
+    struct Case { const char* name; const char* before; };
+    const Case missing[] = {
+        {"data/names", "^"},          {"data/names2", "^hej\n"},         {"data/names3", "^hej\n"},
+        {"data/bump2.ch", "^hej\n"},  {"data/sine.ch", "^hej\n"},        {"data/sine2.ch", "^hej\n"},
+        {"data/bumppic.ch", "^hej\n"}, {"data/f", "^hej\n"},             {"data/nightowl3", "\n"},
+        {"data/3dobjekt29.lwob", "\n"}, {"data/texture22", "\n22\n"},   {"data/3ddata05", "\n"},
+        {"data/zellogo2", "\n"},
+    };
+    for (const Case& c : missing) {
+        SCOPED_TRACE(c.name);
         DataFixture data;
-        data.remove(name);
+        data.remove(c.name);
         EXPECT_EXIT(startUpWithOutputOnStderr(data), testing::ExitedWithCode(67),
-                    std::string("\n") + name + ": cannot be opened \\(No such file or directory\\)\n$");
+                    std::string(c.before) + c.name + ": cannot be opened \\(No such file or directory\\)\n$");
     }
 }
 
