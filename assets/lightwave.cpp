@@ -31,21 +31,36 @@ struct Chunk {
     size_t length;
 };
 
+// The chunk at `offset` (its tag already matched), whole inside the file.
+Chunk chunkAt(Demo& demo, const char* path, ByteView image, size_t offset, const char* tag) {
+    uint32_t length;
+    if (!image.big32(offset + 4, length)) fail(demo, path, "the %s chunk's length lies past the end of the file", tag);
+    if (!image.contains(offset + chunkHeaderBytes, length)) {
+        fail(demo, path, "the %s chunk (%" PRIu32 " bytes) runs past the end of the file", tag, length);
+    }
+    return {offset + chunkHeaderBytes, length};
+}
+
 // The chunk search looks at the words at every multiple of four from byte 12, at most
 // (length / 4) - 3 of them, and takes the first equal to the tag, wherever it lies.
+// Modellers pad surface names only to even lengths, so a surface list can leave PNTS and POLS
+// two bytes off that grid; only when the search finds nothing are the chunks followed one by
+// one from byte 12 (each padded to an even length, as IFF lays them out).
 Chunk findChunk(Demo& demo, const char* path, ByteView image, const char* tag) {
     size_t words = image.size / 4 - 3;
     for (size_t k = 0; k < words; ++k) {
         size_t offset = firstChunkOffset + 4 * k;
-        if (!image.tagAt(offset, tag)) continue;
-        uint32_t length;
-        if (!image.big32(offset + 4, length)) fail(demo, path, "the %s chunk's length lies past the end of the file", tag);
-        if (!image.contains(offset + chunkHeaderBytes, length)) {
-            fail(demo, path, "the %s chunk (%" PRIu32 " bytes) runs past the end of the file", tag, length);
-        }
-        return {offset + chunkHeaderBytes, length};
+        if (image.tagAt(offset, tag)) return chunkAt(demo, path, image, offset, tag);
     }
-    fail(demo, path, "no %s chunk at a four-byte boundary from byte 12", tag);
+    size_t offset = firstChunkOffset;
+    uint32_t length;
+    while (image.big32(offset + 4, length)) {
+        if (image.tagAt(offset, tag)) return chunkAt(demo, path, image, offset, tag);
+        size_t padded = size_t{length} + (length & 1u);
+        if (!image.contains(offset + chunkHeaderBytes, padded)) break;
+        offset += chunkHeaderBytes + padded;
+    }
+    fail(demo, path, "no %s chunk at a four-byte boundary from byte 12 or in the chunk sequence", tag);
 }
 
 // Walks the polygons of a POLS chunk: a 16-bit vertex count n, n indices and a surface word,

@@ -190,6 +190,23 @@ TEST(LightWave, ChunkSearchTakesTheFirstTagOnAFourByteBoundary) {
     EXPECT_EQ(loaded.points[0].x, 9.0f);
 }
 
+TEST(LightWave, ChunksOffTheFourByteGridAreFoundByFollowingTheChunks) {
+    // One surface named "Skin": its name pads to 6 bytes, so PNTS starts at byte 26 and POLS
+    // two bytes off the grid as well, as modellers write such files.
+    Bytes names{'S', 'k', 'i', 'n', 0, 0};
+    Bytes file = iffFile({{"SRFS", names},
+                          {"PNTS", pointData({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, -2, -3}})},
+                          {"POLS", polygonData({{3, 2, 1, 0}})},
+                          {"SURF", Bytes{'S', 'k', 'i', 'n', 0, 0}}});
+    ASSERT_EQ(Bytes(file.begin() + 26, file.begin() + 30), (Bytes{'P', 'N', 'T', 'S'}));
+    Loaded loaded = runPasses({file});
+    EXPECT_EQ(loaded.printed, "4\n2\n4\n2\n");
+    EXPECT_EQ(loaded.triangles, (std::vector<Triangle>{{3, 2, 1, 3}, {3, 1, 0, 3}}));
+    ASSERT_EQ(loaded.points.size(), 4u);
+    EXPECT_EQ(loaded.points[1].y, 5.0f);
+    EXPECT_EQ(loaded.points[3].z, -3.0f);
+}
+
 TEST(LightWave, RawLayoutIsCopiedUnchangedAndPrintsNothing) {
     std::vector<std::array<float, 4>> points = {{1, 2, 3, 4}, {-5, 6.5f, 7, 8}, {9, 10, 11, -12}};
     std::vector<std::array<int16_t, 4>> triangles = {{0, 1, 2, 0}, {2, 1, 0, -7}};
@@ -230,7 +247,7 @@ TEST(LightWaveDeathTest, RefusesFilesThatWouldBeReadOutOfBounds) {
         {"LightWave shorter than 20 bytes", tiny, "only 19 bytes"},
         {"no point chunk", iffFile({{"POLS", polygonData({})}}), "no PNTS chunk"},
         {"no polygon chunk", iffFile({{"PNTS", pointData({{1, 2, 3}})}}), "no POLS chunk"},
-        {"tag off a four-byte boundary", unaligned, "no PNTS chunk"},
+        {"tag off the grid and outside the chunk sequence", unaligned, "no PNTS chunk"},
         {"point chunk past the end", pointsPastEnd, "PNTS chunk .* runs past the end"},
         {"polygon chunk past the end", polygonsPastEnd, "POLS chunk .* runs past the end"},
         {"chunk length past the end", lengthPastEnd, "PNTS chunk's length lies past the end"},
