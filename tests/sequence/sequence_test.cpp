@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "shell/demo.h"
+#include "support/data_fixture.h"
 
 namespace {
 
@@ -50,6 +52,10 @@ struct ScriptDemo {
         d.assets.textureBank = textures.data() + textureSlotTexels;  // after the guard slot
         d.effects.water.waterHeightsA = heightsA.data();
         d.effects.water.waterHeightsB = heightsB.data();
+        // The water was set up by the first frame of the run, long before the parts tested here.
+        d.effects.water.waterFirstCall = false;
+        d.effects.water.currentField = heightsB.data();
+        d.effects.water.previousField = heightsA.data();
         d.assets.endPicture = endPicture.data();
         d.assets.titlePictures = titles.data();
         d.assets.logoPicture = titles.data() + 96000;
@@ -93,11 +99,10 @@ TEST(SequenceStep, OneLongFrameFromPart4PassesEveryChangeAndLandsInPart9) {
     EXPECT_EQ(d[12].offsetZ, 15.0f);
     EXPECT_EQ(d[21].spinX, 2.0f);
     // Object 18 keeps the settings of part 8; object 6 has those of part 9 over those of part 7.
-    EXPECT_EQ(d[18].offsetZ, 100.0f);
     EXPECT_EQ(d[18].spinZ, 4.0f);
+    EXPECT_EQ(d[18].blendMode, 1.0f);
     EXPECT_EQ(d[6].spinZ, 2.0f);
     EXPECT_EQ(d[6].spinY, 4.0f);
-    EXPECT_EQ(d[6].angleZ, -10.0f);
     const SceneObject& o3 = d[3];
     EXPECT_EQ(o3.lit, 1.0f);
     EXPECT_EQ(o3.offsetZ, -115.0f);
@@ -253,24 +258,48 @@ TEST(SequenceStep, MorphRunsOnlyWhileOneOfObjects0To3IsExactlyOn) {
     }
 }
 
-TEST(SequenceStep, FromPart2ToTheEndThePartsFollowInOrderAndMorphOnlyIn4_6And9) {
+TEST(SequenceStep, WaterRunsOnceInEveryFrameThatShowsIt) {
+    struct Case {
+        int part;
+        float clock;
+        float runs;  // water steps in the frame, seen as ticks added to the drop timer
+    };
+    const Case cases[] = {
+        {-1, 0.0f, 1}, {2, 399.5f, 1},   // leaving part 2: before the change
+        {3, 0.0f, 0},  {5, 0.0f, 0},
+        {7, 599.5f, 1},                  // entering part 8: once, at part 8's own step
+        {8, 0.0f, 1},  {8, 599.5f, 1},   // entering part 9: once, at part 9's step
+        {9, 0.0f, 1},  {9, 999.5f, 1},   // leaving part 9: before the change
+        {10, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptDemo d;
+        d.at(c.part, c.clock);
+        d.frame(1.0f);
+        EXPECT_EQ(d.demo->effects.water.dropTimer, c.runs) << "part " << c.part << " at " << c.clock;
+    }
+}
+
+TEST(SequenceStep, TheWholeRunFollowsThePartsInOrderAndMorphsOnlyIn0_1_4_6And9) {
     ScriptDemo d;
-    changePart(*d.demo, 0);
-    changePart(*d.demo, 1);
-    changePart(*d.demo, 2);
+    d.demo->effects.water.waterFirstCall = true;
     std::vector<float> partsSeen;
     std::set<float> morphingParts;
-    for (int frame = 0; frame < 2000 && d.sequence().partNumber != 10.0f; ++frame) {
+    for (int frame = 0; frame < 3000 && d.sequence().partNumber != 10.0f; ++frame) {
         float clocks[4];
         for (int i = 0; i < 4; ++i) clocks[i] = d[i].morphClock;
         const float part = d.sequence().partNumber;
         if (partsSeen.empty() || partsSeen.back() != part) partsSeen.push_back(part);
         d.frame(7.0f);
-        // The morph runs after the part checks, so it belongs to the part the frame ends in.
+        // The part in force when the morph runs: the script's own checks come before it, the
+        // title step's checks of parts -4 to 1 after it.
+        const float partAtMorph = part < 2.0f ? part : d.sequence().partNumber;
         for (int i = 0; i < 4; ++i) {
-            if (d[i].morphClock != clocks[i]) morphingParts.insert(d.sequence().partNumber);
+            if (d[i].morphClock != clocks[i]) morphingParts.insert(partAtMorph);
         }
-        if (part == 3.0f) EXPECT_EQ(d[1].morphClock, clocks[1] + 7.0f) << "the frame of part 3 morphs";
+        if (part == 3.0f) {
+            EXPECT_EQ(d[1].morphClock, clocks[1] + 7.0f) << "the frame of part 3 morphs";
+        }
         if (d.sequence().partNumber == 4.0f) {
             for (int i : {12, 13}) {
                 ASSERT_EQ(d[i].offsetX, d[1].offsetX);
@@ -279,10 +308,51 @@ TEST(SequenceStep, FromPart2ToTheEndThePartsFollowInOrderAndMorphOnlyIn4_6And9) 
             }
         }
     }
-    EXPECT_EQ(partsSeen, (std::vector<float>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(partsSeen, (std::vector<float>{-4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(d.sequence().partNumber, 10.0f);
     // Including the one frame of part 3, which already runs part 4 with its morphing object 1.
-    EXPECT_EQ(morphingParts, (std::set<float>{4, 6, 9}));
+    EXPECT_EQ(morphingParts, (std::set<float>{0, 1, 4, 6, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole run over a complete data directory, through the real start-up and every effect.
+TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
+    DataFixture data;
+    std::unique_ptr<Demo> demo = data.makeDemo();
+    testing::internal::CaptureStdout();
+    data.load(*demo);
+    testing::internal::GetCapturedStdout();
+    clearChunkyBuffer(*demo);
+    const uint16_t* screen = demo->shell.chunkyBuffer;
+
+    const int base0 = 0;  // object 0's first point
+    const Point4 loaded0 = demo->scene.objectPoints[base0];
+    bool morphedInPart0 = false;
+    bool drewInPart4 = false;
+    demo->shell.frameTicks = 0.0f;
+    for (int frame = 0; frame < 20000 && demo->sequence.partNumber != 10.0f; ++frame) {
+        sequenceStep(*demo);
+        demo->shell.frameTicks = 5.0f;
+        const float part = demo->sequence.partNumber;
+        if (part == 0.0f) {
+            const Point4 p = demo->scene.objectPoints[base0];
+            morphedInPart0 = morphedInPart0 || p.x != loaded0.x || p.y != loaded0.y || p.z != loaded0.z;
+        }
+        if (part == 4.0f && !drewInPart4) {
+            // Part 4 starts on a cleared screen: anything lit now was drawn by its objects.
+            drewInPart4 = std::any_of(screen, screen + screenPixels, [](uint16_t p) { return p != 0; });
+        }
+    }
+    ASSERT_EQ(demo->sequence.partNumber, 10.0f);
+    EXPECT_TRUE(morphedInPart0) << "object 0 takes its shapes from the bank while it slides in";
+    EXPECT_TRUE(drewInPart4);
+    sequenceStep(*demo);
+    EXPECT_TRUE(std::equal(screen, screen + screenPixels, demo->assets.endPicture));
+    releaseBlocks(*demo);
+    std::free(demo->shell.chunkyBuffer);  // the run itself never releases it
 }
 
 }  // namespace

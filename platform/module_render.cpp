@@ -1,0 +1,110 @@
+// Offline module rendering through libopenmpt: the same player as the live sound layer, no device.
+#include "platform/module_render.h"
+
+#include <algorithm>
+#include <exception>
+#include <ostream>
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include "platform/posix_files.h"
+
+namespace {
+
+constexpr uint32_t offlineHandle = 1;
+
+struct OfflineSound {
+    std::vector<uint8_t> module;
+    std::string failure;
+};
+
+OfflineSound offline;
+
+// The whole file through the demo's own file access, or false with offline.failure set.
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+    FileAccess files = posixFileAccess();
+    const char* why = "";
+    int handle = files.open(path, &why);
+    if (handle < 0) {
+        offline.failure = why;
+        return false;
+    }
+    int64_t size = files.size(handle);
+    bool ok = false;
+    if (size < 0) {
+        offline.failure = "its size cannot be read";
+    } else if (size > maxWholeFileBytes) {
+        offline.failure = "larger than 64 MiB";
+    } else {
+        bytes.resize(static_cast<size_t>(size));
+        int64_t got = files.read(handle, bytes.data(), size);
+        ok = got == size;
+        if (!ok) offline.failure = got < 0 ? "read error" : "file ended early";
+    }
+    files.close(handle);
+    return ok;
+}
+
+uint32_t offlineMusicLoad(const char* file, uint32_t offset, uint32_t) {
+    offline.failure.clear();
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(file, bytes)) return 0;
+    if (offset > bytes.size()) {
+        offline.failure = "module offset lies past the end of the file";
+        return 0;
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + offset);
+    std::vector<int16_t> none;
+    std::string why;
+    if (!renderModule(bytes.data(), bytes.size(), 0, none, why)) {
+        offline.failure = "not a module libopenmpt can read (" + why + ")";
+        return 0;
+    }
+    offline.module = std::move(bytes);
+    return offlineHandle;
+}
+
+}  // namespace
+
+SoundLibrary offlineSoundLibrary() {
+    SoundLibrary library;
+    library.getVersion = [] { return soundLibraryVersion; };
+    library.init = [](int, uint32_t, uint32_t, void*) { return 1; };
+    library.musicLoad = offlineMusicLoad;
+    library.start = [] { return 1; };
+    library.musicPlay = [](uint32_t handle) { return handle == offlineHandle && !offline.module.empty() ? 1 : 0; };
+    library.free = [] { return 1; };
+    library.failureText = [] { return offline.failure.c_str(); };
+    return library;
+}
+
+const std::vector<uint8_t>& offlineModuleBytes() { return offline.module; }
+
+bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::vector<int16_t>& pcm,
+                  std::string& why) {
+    try {
+        // The library's diagnostics would go to std::clog; the caller reports failures itself.
+        std::ostream quiet(nullptr);
+        openmpt::module module(bytes, size, quiet);
+        module.set_repeat_count(-1);
+        // The library dithers 16-bit output with random noise by default; an offline render must
+        // give the same samples every time.
+        module.ctl_set_integer("dither", 0);
+
+        pcm.assign(static_cast<size_t>(sampleFrames) * moduleRenderChannels, 0);
+        constexpr uint64_t chunkFrames = 4096;
+        uint64_t done = 0;
+        while (done < sampleFrames) {
+            uint64_t want = std::min(chunkFrames, sampleFrames - done);
+            size_t got = module.read_interleaved_stereo(moduleRenderRate, static_cast<size_t>(want),
+                                                        pcm.data() + done * moduleRenderChannels);
+            // A module that ends despite repeating leaves the rest of the buffer silent.
+            if (got == 0) break;
+            done += got;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        why = error.what();
+        return false;
+    }
+}

@@ -1,0 +1,28 @@
+// Offline rendering of a tracker module to 44.1 kHz stereo 16-bit PCM, for files beside the frames.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/music.h"
+
+// The output format of every offline render: 44100 sample frames per second, two channels.
+constexpr int32_t moduleRenderRate = 44100;
+constexpr int moduleRenderChannels = 2;
+
+// Renders the first sampleFrames stereo frames of the module held in bytes into pcm
+// (interleaved left, right; pcm is resized to 2 * sampleFrames). The module plays on from its
+// start and repeats when it reaches its end, so any duration can be rendered. Returns false with
+// why set when the bytes are not a module the library can play.
+bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::vector<int16_t>& pcm,
+                  std::string& why);
+
+// The sound-library table of offline rendering: the live layer's six operations without an audio
+// device. Loading follows the live layer's rules (a regular file of at most 64 MiB, read whole,
+// that libopenmpt can play) and keeps the module's bytes for renderModule; starting and playing
+// do nothing, since nothing is heard while frames are captured.
+SoundLibrary offlineSoundLibrary();
+// The bytes of the module the table loaded last; empty before any load.
+const std::vector<uint8_t>& offlineModuleBytes();

@@ -1,0 +1,136 @@
+// Face culling and depth buckets: which faces are kept, where they are filed, the drawing order.
+#include <gtest/gtest.h>
+
+#include "support/render_scene.h"
+
+namespace {
+
+// One triangle per object; its camera-space corners are written straight into viewPoints.
+TestMesh oneTriangle() { return {{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {{0, 1, 2}}}; }
+
+class DepthBuckets : public ::testing::Test {
+protected:
+    DepthBuckets() : scene(std::vector<TestMesh>(objectCount, oneTriangle())) {}
+    // Corners (0, 0, z0), (s, 0, z1), (0, s, z2): D = -z0 * s * s, so the face is kept for z0 > 0;
+    // swapping the last two corners turns it round.
+    void place(int object, float z0, float z1, float z2, bool facingAway = false) {
+        const float s = 10.0f;
+        Point4* v = scene.demo().scene.meshBuffers[object].viewPoints;
+        v[0] = {0, 0, z0, 0};
+        v[facingAway ? 2 : 1] = {s, 0, z1, 0};
+        v[facingAway ? 1 : 2] = {0, s, z2, 0};
+        scene.object(object).active = 1.0f;
+    }
+    // The bucket holding the object's face, or -1.
+    int bucketOf(int object) {
+        const FaceNode* node = &scene.demo().scene.meshBuffers[object].faceNodes[0];
+        for (int b = 0; b < depthBucketCount; ++b)
+            for (const FaceNode* n = scene.demo().render.depthBuckets[b]; n; n = n->next)
+                if (n == node) return b;
+        return -1;
+    }
+    void sort() {
+        clearDepthBuckets(scene.demo());
+        sortFaces(scene.demo());
+    }
+    RenderScene scene;
+};
+
+TEST_F(DepthBuckets, FacesAreFiledByTheirTruncatedAverageDepth) {
+    struct Case {
+        float z0, z1, z2;
+        int bucket;   // -1: dropped
+    };
+    const Case cases[] = {
+        {500, 119.9f, 119.9f, 346},   // 119 + 119 + 500 = 738, / 3 = 246
+        {119.99f, 119, 119.5f, -1},   // every truncated depth below 120
+        {120.5f, 0, 0, 140},          // 120 passes the near test
+        {130, -200, -200, 10},        // -270 / 3 = -90
+        {130, -250, -250, -1},        // -123 is nearer than -100
+        {130, -215, -215, 0},         // exactly -100
+        {130, -215.9f, -216, 0},      // -301 / 3 truncates toward zero to -100
+        {999.9f, 999, 999.5f, 1099},  // exactly 999
+        {1000, 1000, 1000, -1},
+        {2e9f, 2e9f, 2e9f, -1},       // far beyond 32 bits of sum
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) place(i, cases[i].z0, cases[i].z1, cases[i].z2);
+    sort();
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(bucketOf(i), cases[i].bucket) << cases[i].z0 << " " << cases[i].z1 << " " << cases[i].z2;
+}
+
+TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
+    place(0, 300, 300, 300, true);   // runs anticlockwise on screen
+    place(1, 300, 300, 300);
+    Point4* v = scene.demo().scene.meshBuffers[1].viewPoints;
+    v[2] = {20, 0, 300, 0};          // collinear corners: D is exactly 0
+    place(2, 300, 300, 300);
+    scene.object(2).active = 0.0f;
+    FaceNode& inactive = scene.demo().scene.meshBuffers[2].faceNodes[0];
+    inactive = {reinterpret_cast<FaceNode*>(&inactive), nullptr};
+    place(3, 300, 300, 300);         // the control
+    sort();
+    EXPECT_EQ(bucketOf(0), -1);
+    EXPECT_EQ(bucketOf(1), -1);
+    EXPECT_EQ(bucketOf(2), -1);
+    EXPECT_EQ(inactive.next, &inactive);   // untouched
+    EXPECT_EQ(inactive.face, nullptr);
+    EXPECT_EQ(bucketOf(3), 400);
+}
+
+TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
+    place(3, 300, 300, 300);
+    place(7, 300, 301, 299);
+    sort();
+    const FaceNode* head = scene.demo().render.depthBuckets[400];
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->face, &scene.triangle(7, 0));
+    ASSERT_NE(head->next, nullptr);
+    EXPECT_EQ(head->next->face, &scene.triangle(3, 0));
+    EXPECT_EQ(head->next->next, nullptr);
+
+    // Clearing empties every bucket, so last frame's links do not chain into the next.
+    scene.object(7).active = 0.0f;
+    sort();
+    EXPECT_EQ(scene.demo().render.depthBuckets[400]->next, nullptr);
+}
+
+// Overlapping squares drawn through the buckets: farther first, and at equal depth the
+// lower-numbered object last, so it ends on top.
+TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
+    TestMesh square{{{-1, -1, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}}};
+    RenderScene scene({square, square, square, square});
+    const uint16_t colours[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
+    for (int i = 0; i < 4; ++i) {
+        std::fill_n(scene.textureSlot(i), textureSlotTexels, colours[i]);
+        for (int t = 0; t < 2; ++t) scene.setTexture(i, t, {{{0, 0}, {0, 0}, {0, 0}}}, i);
+        scene.object(i).active = 1.0f;
+    }
+    // Object 0 far and large, object 1 near and small in the middle, objects 2 and 3 side by
+    // side at one depth, overlapping in columns 150..169.
+    auto put = [&](int object, float cx, float half, float z) {
+        Point4* v = scene.demo().scene.meshBuffers[object].viewPoints;
+        const Point4* p = scene.demo().scene.meshBuffers[object].points;
+        for (int k = 0; k < 4; ++k) v[k] = {p[k].x * half, p[k].y * half, z, 0};
+        scene.object(object).centerX = cx;
+    };
+    put(0, 160, 120, 600);   // 60 pixels each side
+    put(1, 160, 10, 200);    // 15 pixels each side
+    put(2, 140, 30, 300);    // 30 pixels each side: columns 110..169
+    put(3, 180, 30, 300);    // columns 150..209
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) scene.demo().scene.vertexShades[scene.triangle(i, 0).vertex0 + k] = 16 << 16;
+    clearDepthBuckets(scene.demo());
+    sortFaces(scene.demo());
+    drawDepthBuckets(scene.demo());
+
+    auto at = [&](int colour) { return scene.gouraud(colours[colour], 16); };
+    EXPECT_EQ(scene.pixel(101, 45), at(0));    // only the far square
+    EXPECT_EQ(scene.pixel(160, 100), at(1));   // the near square over everything
+    EXPECT_EQ(scene.pixel(155, 80), at(2));    // 2 and 3 overlap: object 2 drawn last
+    EXPECT_EQ(scene.pixel(120, 80), at(2));
+    EXPECT_EQ(scene.pixel(200, 80), at(3));
+    EXPECT_EQ(scene.pixel(10, 10), 0);
+}
+
+}  // namespace
