@@ -29,12 +29,23 @@ inline int32_t texelIndex(int32_t u, int32_t v) {
     return ((v >> 8) | (u & ~0xFF00)) >> 8;
 }
 
-// Adds c to d field by field, each field saturating at its maximum (blue, then green, then red).
+// Adds c to d field by field, each field saturating at its maximum and none carrying into the
+// next. The fields are spread apart (green moves up to bits 21..26) so that one 32-bit addition
+// adds all three and leaves each field's carry in the gap above it: bit 5 for blue, bit 16 for red,
+// bit 27 for green. A set carry turns into a full field mask.
+constexpr uint32_t spreadFields = 0x07E0F81Fu;
+constexpr uint32_t fieldCarries = 0x08010020u;
+constexpr uint32_t greenCarry = 0x08000000u;
+
+inline uint32_t spread565(uint32_t pixel) { return (pixel | (pixel << 16)) & spreadFields; }
+
 inline uint16_t addSaturated(uint32_t d, uint32_t c) {
-    d = (d & 31) + (c & 31) > 31 ? d | 31u : d + (c & 31);
-    d = ((d >> 5) & 63) + ((c >> 5) & 63) > 63 ? d | (63u << 5) : d + (c & (63u << 5));
-    d = (d >> 11) + (c >> 11) > 31 ? d | (31u << 11) : d + (c & (31u << 11));
-    return static_cast<uint16_t>(d);
+    uint32_t sum = spread565(d) + spread565(c);
+    const uint32_t carry = sum & fieldCarries;
+    // carry - (carry >> 5) fills the five bits below each carry; green has a sixth.
+    const uint32_t full = (carry - (carry >> 5)) | ((carry & greenCarry) >> 6);
+    sum = (sum | full) & spreadFields;
+    return static_cast<uint16_t>(sum | (sum >> 16));
 }
 
 // Fills one row from the left edge value to the right one: columns floor(left x) up to
@@ -68,7 +79,8 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
             *pixel = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
             shade += dshade;
         } else {
-            if (texel != 0) *pixel = addSaturated(*pixel, gouraud[(texel << 5) | additiveLevel]);
+            // Texel 0 is transparent without a test: black at level 8 is 0, which adds nothing.
+            *pixel = addSaturated(*pixel, gouraud[(texel << 5) | additiveLevel]);
         }
         ++pixel;
         u += du;
