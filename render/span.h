@@ -6,6 +6,10 @@
 
 #include "shell/numeric.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // What one triangle's spans read: its texture, the shade table and the target's row length.
 struct SpanSource {
     const uint16_t* texture;   // 256x256 texels; reads reach one slot before it at most
@@ -48,6 +52,29 @@ inline uint16_t addSaturated(uint32_t d, uint32_t c) {
     return static_cast<uint16_t>(sum | (sum >> 16));
 }
 
+constexpr int32_t additiveRun = 64;
+
+// addSaturated over a run of pixels. With SSE2 eight pixels go at once: each field is moved to
+// the top of its 16-bit lane, where the unsigned saturating add clamps it at all ones.
+inline void addSaturatedRun(uint16_t* target, const uint16_t* colours, int32_t n) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i redField = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i greenTop = _mm_set1_epi16(static_cast<short>(0xFC00));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        const __m128i red = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, redField), _mm_and_si128(c, redField)), redField);
+        const __m128i green = _mm_srli_epi16(
+            _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(d, 5), greenTop),
+                                         _mm_and_si128(_mm_slli_epi16(c, 5), greenTop)), greenTop), 5);
+        const __m128i blue = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(d, 11), _mm_slli_epi16(c, 11)), 11);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(_mm_or_si128(red, green), blue));
+    }
+#endif
+    for (; i < n; ++i) target[i] = addSaturated(target[i], colours[i]);
+}
+
 // Fills one row from the left edge value to the right one: columns floor(left x) up to
 // floor(right x) - 1, clipped to 0..pitch-1. Steps are taken over the unclipped width.
 template <SpanFiller filler>
@@ -73,22 +100,34 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     const uint16_t* texture = source.texture;
     const uint16_t* gouraud = source.gouraud;
     uint16_t* pixel = row + xl;
-    auto plot = [&]() {
-        const uint32_t texel = texture[texelIndex(u, v)] & texelColourMask;
-        if constexpr (filler == SpanFiller::opaque) {
-            *pixel = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
+    if constexpr (filler == SpanFiller::opaque) {
+        auto plot = [&]() {
+            const uint32_t texel = texture[texelIndex(u, v)] & texelColourMask;
+            *pixel++ = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
+            u += du;
+            v += dv;
             shade += dshade;
-        } else {
-            // Texel 0 is transparent without a test: black at level 8 is 0, which adds nothing.
-            *pixel = addSaturated(*pixel, gouraud[(texel << 5) | additiveLevel]);
+        };
+        if (count & 1) plot();
+        for (count >>= 1; count > 0; --count) {
+            plot();
+            plot();
         }
-        ++pixel;
-        u += du;
-        v += dv;
-    };
-    if (count & 1) plot();
-    for (count >>= 1; count > 0; --count) {
-        plot();
-        plot();
+    } else {
+        // The level-8 colours of a run of pixels are fetched first, then added to the target
+        // together. Texel 0 needs no test: black at level 8 is 0, which adds nothing.
+        uint16_t colours[additiveRun];
+        while (count > 0) {
+            const int32_t n = std::min(count, additiveRun);
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t texel = texture[texelIndex(u, v)] & texelColourMask;
+                colours[i] = gouraud[(texel << 5) | additiveLevel];
+                u += du;
+                v += dv;
+            }
+            addSaturatedRun(pixel, colours, n);
+            pixel += n;
+            count -= n;
+        }
     }
 }
