@@ -41,3 +41,5 @@ void titleStep(Demo& demo);
 void fadeInLogo(Demo& demo);
 void drawEndPicture(Demo& demo);
 void nameSpriteStep(Demo& demo);
+// Blends frame spriteFrame at spriteX, spriteY into the chunky buffer, clipped to the screen.
+void drawNameSprite(Demo& demo);

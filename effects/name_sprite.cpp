@@ -1,4 +1,86 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
-#include "shell/demo.h"
+// Name sprite: five 160x100 frames wandering over the scene with a saturating additive blend.
+#include <algorithm>
+#include <cstdint>
 
-void nameSpriteStep(Demo&) {}
+#include "shell/demo.h"
+#include "shell/numeric.h"
+
+namespace {
+
+constexpr int spriteWidth = 160;
+constexpr int spriteHeight = 100;
+constexpr int spritePixelBytes = 4;
+constexpr int spriteRowBytes = spriteWidth * spritePixelBytes;
+constexpr int spriteFrameBytes = spriteRowBytes * spriteHeight;
+constexpr int spriteLastFrame = 4;
+constexpr float spriteFrameTicks = 200.0f;
+constexpr int driftingObject = 19;
+
+// RGB565 fields: blue 0..4, green 5..10, red 11..15.
+constexpr int32_t blueMask = 0x001F;
+constexpr int32_t greenMask = 0x07E0;
+constexpr int32_t redMask = 0xF800;
+constexpr int greenShift = 5;
+constexpr int redShift = 11;
+
+// Adds signed amounts to the three fields of one pixel, each test seeing the value the one
+// before left. A field that would pass its top is set to all ones alone; a negative amount that
+// takes a field below 0 borrows from the field above, as a whole-pixel addition does.
+inline uint16_t blendPixel(uint16_t pixel, int32_t blue, int32_t green, int32_t red) {
+    int32_t p = pixel;
+    p = (p & 0x1F) + blue > 31 ? (p | blueMask) : p + blue;
+    p = ((p >> greenShift) & 0x3F) + green > 63 ? (p | greenMask) : p + green * (1 << greenShift);
+    p = ((p >> redShift) & 0x1F) + red > 31 ? (p | redMask) : p + red * (1 << redShift);
+    return static_cast<uint16_t>(p);
+}
+
+// Blends one clipped row: count screen pixels with the sprite pixels that lie over them.
+void blendRow(uint16_t* __restrict out, const uint8_t* __restrict source, int64_t count) {
+    for (int64_t x = 0; x < count; ++x) {
+        // Byte 0 is unused; bytes 1, 2, 3 are the signed blue, green and red amounts.
+        const uint8_t* amounts = source + x * spritePixelBytes;
+        out[x] = blendPixel(out[x], static_cast<int8_t>(amounts[1]), static_cast<int8_t>(amounts[2]),
+                            static_cast<int8_t>(amounts[3]));
+    }
+}
+
+}  // namespace
+
+void drawNameSprite(Demo& demo) {
+    const NameSprite& sprite = demo.effects.sprite;
+    // The rectangle in 64 bits, so that no position can overflow its far edge.
+    const int64_t left = sprite.spriteX;
+    const int64_t top = sprite.spriteY;
+    const int64_t x0 = std::max<int64_t>(left, 0);
+    const int64_t x1 = std::min<int64_t>(left + spriteWidth, screenWidth);
+    const int64_t y0 = std::max<int64_t>(top, 0);
+    const int64_t y1 = std::min<int64_t>(top + spriteHeight, screenHeight);
+    if (x0 >= x1 || y0 >= y1) return;
+
+    const uint8_t* frame = demo.assets.nameSprites + sprite.spriteFrame * spriteFrameBytes;
+    uint16_t* screen = demo.shell.chunkyBuffer;
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t* source = frame + (y - top) * spriteRowBytes + (x0 - left) * spritePixelBytes;
+        blendRow(screen + y * screenWidth + x0, source, x1 - x0);
+    }
+}
+
+void nameSpriteStep(Demo& demo) {
+    NameSprite& sprite = demo.effects.sprite;
+    KeyPath* paths = demo.scene.sharedPaths;
+    SceneObject& drifting = demo.scene.objectRecords[driftingObject];
+
+    sprite.spriteX = truncToInt32(stepSharedPath(demo, paths[0]));
+    sprite.spriteY = truncToInt32(stepSharedPath(demo, paths[1]));
+    drifting.centerX = stepSharedPath(demo, paths[2]);
+    drifting.centerY = stepSharedPath(demo, paths[3]);
+
+    drawNameSprite(demo);
+
+    // One frame change per period however long the frame; the last frame stays.
+    sprite.spriteTimer += demo.shell.frameTicks;
+    if (sprite.spriteTimer >= spriteFrameTicks) {
+        sprite.spriteTimer = 0.0f;
+        if (sprite.spriteFrame < spriteLastFrame) ++sprite.spriteFrame;
+    }
+}

@@ -1,0 +1,196 @@
+// The display layer over SDL2: a scaled, letterboxed window fed with RGB565 frames.
+#include "platform/display.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int displayErrorStatus = 1;
+// Without vsync the window is paced to about this many frames per second.
+constexpr uint64_t pacedFramesPerSecond = 60;
+// Frames shown faster than this (in microseconds) cannot be waiting for any real display;
+// a run of them means the driver's vsync is not working and pacing takes over.
+constexpr uint64_t implausibleFrameMicros = 3000;
+constexpr int implausibleFrameRun = 30;
+// The window takes at most this share of the usable desktop, in tenths.
+constexpr int desktopShareTenths = 9;
+
+[[noreturn]] void raiseSdlError() { throw Error(SDL_GetError()); }
+
+bool isModifierOnly(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LSHIFT: case SDLK_RSHIFT:
+        case SDLK_LCTRL: case SDLK_RCTRL:
+        case SDLK_LALT: case SDLK_RALT:
+        case SDLK_LGUI: case SDLK_RGUI:
+        case SDLK_MODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The largest whole multiple of width x height that fits comfortably on the first display.
+int windowScale(int width, int height) {
+    SDL_Rect usable {};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        SDL_DisplayMode mode {};
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 1;
+        usable.w = mode.w;
+        usable.h = mode.h;
+    }
+    int byWidth = usable.w * desktopShareTenths / 10 / width;
+    int byHeight = usable.h * desktopShareTenths / 10 / height;
+    return std::max(1, std::min(byWidth, byHeight));
+}
+
+}  // namespace
+
+Error::Error(const char* message) : text(message != nullptr ? message : "") {}
+
+void Error::report() const {
+    std::fprintf(stderr, "display error: %s\n", text.c_str());
+    std::fflush(stderr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+    std::exit(displayErrorStatus);
+}
+
+Format::Format(int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
+    : bitCount(bits), red(redMask), green(greenMask), blue(blueMask), alpha(alphaMask) {}
+
+bool Format::isRgb565() const {
+    return bitCount == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F && alpha == 0;
+}
+
+Console::Console() = default;
+
+Console::~Console() {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Console::open(const char* title, int width, int height, const Format& format) {
+    if (window != nullptr) throw Error("console is already open");
+    if (!format.isRgb565()) throw Error("unsupported pixel format: only 16-bit RGB565 can be shown");
+    if (width <= 0 || height <= 0) throw Error("invalid console size");
+
+    // Ctrl-C and termination signals end the process as usual instead of posing as a key.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) raiseSdlError();
+    videoStarted = true;
+
+    int scale = windowScale(width, height);
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              width * scale, height * scale, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) raiseSdlError();
+    SDL_SetWindowMinimumSize(window, width, height);
+
+    // Prefer a renderer that waits for the display; any renderer will do otherwise.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr) raiseSdlError();
+    SDL_RendererInfo info {};
+    if (SDL_GetRendererInfo(renderer, &info) != 0) raiseSdlError();
+    // Drivers without a display have nothing to wait for, whatever the renderer says.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool headless = driver != nullptr && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !headless;
+
+    // Whole pixels, nearest-neighbour, the aspect kept with black bars when resized.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_RenderSetLogicalSize(renderer, width, height) != 0) raiseSdlError();
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (texture == nullptr) raiseSdlError();
+
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_RaiseWindow(window);
+    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0) raiseSdlError();
+    if (SDL_RenderClear(renderer) != 0) raiseSdlError();
+    SDL_RenderPresent(renderer);
+    lastShown = SDL_GetPerformanceCounter();
+    nextFrameDue = lastShown + SDL_GetPerformanceFrequency() / pacedFramesPerSecond;
+    pumpEvents();
+}
+
+void Console::load(const void* pixels, int pitch) {
+    if (texture == nullptr) throw Error("console is not open");
+    if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) raiseSdlError();
+}
+
+void Console::update() {
+    if (renderer == nullptr) throw Error("console is not open");
+    if (SDL_RenderClear(renderer) != 0) raiseSdlError();
+    if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0) raiseSdlError();
+    SDL_RenderPresent(renderer);
+    pace();
+    pumpEvents();
+}
+
+void Console::pace() {
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t period = frequency / pacedFramesPerSecond;
+    uint64_t now = SDL_GetPerformanceCounter();
+    if (vsync) {
+        uint64_t micros = (now - lastShown) * 1000000u / frequency;
+        fastFrames = micros < implausibleFrameMicros ? fastFrames + 1 : 0;
+        if (fastFrames >= implausibleFrameRun) vsync = false;
+        lastShown = now;
+        nextFrameDue = now + period;
+        return;
+    }
+    // Each frame is due one period after the previous one was due, so the rounding of the
+    // millisecond waits does not add up; a frame that is already late starts afresh.
+    if (now < nextFrameDue) {
+        SDL_Delay(static_cast<Uint32>((nextFrameDue - now) * 1000u / frequency));
+        nextFrameDue += period;
+    } else {
+        nextFrameDue = now + period;
+    }
+    lastShown = SDL_GetPerformanceCounter();
+}
+
+void Console::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                keyPressed = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) keyPressed = true;
+                break;
+            case SDL_KEYDOWN:
+                if (!isModifierOnly(event.key.keysym.sym)) keyPressed = true;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+Surface::Surface(int surfaceWidth, int surfaceHeight, const Format& format)
+    : width(surfaceWidth), height(surfaceHeight), pitch(surfaceWidth * ((format.bits() + 7) / 8)) {
+    if (width <= 0 || height <= 0 || format.bits() <= 0) throw Error("invalid surface size");
+    pixels.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
+}
+
+void* Surface::lock() {
+    if (locked) throw Error("surface is already locked");
+    locked = true;
+    return pixels.data();
+}
+
+void Surface::unlock() {
+    if (!locked) throw Error("surface is not locked");
+    locked = false;
+}
+
+void Surface::copy(Console& console) {
+    console.load(pixels.data(), pitch);
+}

@@ -1,0 +1,213 @@
+// The sound layer over libopenmpt and SDL2 audio: one module, mixed on SDL's audio thread.
+#include "platform/sound.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/posix_files.h"
+
+namespace {
+
+constexpr uint32_t reportedVersion = 0x40000;
+constexpr int defaultRate = 44100;
+constexpr int outputChannels = 2;
+constexpr Uint16 bufferFrames = 1024;
+constexpr int bytesPerFrame = outputChannels * static_cast<int>(sizeof(int16_t));
+
+// Shared between the demo thread and the audio callback. The callback runs with the device
+// lock held, so the demo thread changes module and playing only under SDL_LockAudioDevice.
+struct SoundState {
+    bool audioStarted = false;
+    bool exitHookSet = false;
+    SDL_AudioDeviceID device = 0;
+    int rate = defaultRate;
+    openmpt_module* module = nullptr;
+    uint32_t handle = 0;
+    uint32_t lastHandle = 0;
+    bool playing = false;
+    std::string failure;
+};
+
+SoundState sound;
+
+void mix(void*, Uint8* stream, int length) {
+    size_t frames = static_cast<size_t>(length / bytesPerFrame);
+    size_t rendered = 0;
+    if (sound.playing && sound.module != nullptr) {
+        rendered = openmpt_module_read_interleaved_stereo(sound.module, sound.rate, frames,
+                                                          reinterpret_cast<int16_t*>(stream));
+    }
+    std::memset(stream + rendered * bytesPerFrame, 0, static_cast<size_t>(length) - rendered * bytesPerFrame);
+}
+
+// The exit paths that never reach BASS_Free (failed start-up, display error) must still stop
+// the audio thread before the process's exit tears down what it uses.
+void closeAtExit() { BASS_Free(); }
+
+bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        sound.failure = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool ok = false;
+    if (::fstat(fd, &info) != 0) {
+        sound.failure = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        sound.failure = "not a regular file";
+    } else if (info.st_size > maxWholeFileBytes) {
+        sound.failure = "larger than 64 MiB";
+    } else {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        ok = true;
+        while (done < bytes.size()) {
+            ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                sound.failure = got < 0 ? std::strerror(errno) : "file ended early";
+                ok = false;
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+uint32_t BASS_GetVersion() { return reportedVersion; }
+
+int BASS_Init(int, uint32_t frequency, uint32_t, void*) {
+    if (sound.device != 0) return 1;
+    sound.failure.clear();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sound.failure = SDL_GetError();
+        return 0;
+    }
+    sound.audioStarted = true;
+
+    SDL_AudioSpec wanted {};
+    wanted.freq = frequency != 0 ? static_cast<int>(frequency) : defaultRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = outputChannels;
+    wanted.samples = bufferFrames;
+    wanted.callback = mix;
+    SDL_AudioSpec obtained {};
+    // No changes allowed: SDL converts to whatever the device really takes.
+    sound.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (sound.device == 0) {
+        sound.failure = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sound.audioStarted = false;
+        return 0;
+    }
+    sound.rate = obtained.freq;
+    if (!sound.exitHookSet) {
+        std::atexit(closeAtExit);
+        sound.exitHookSet = true;
+    }
+    return 1;
+}
+
+uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t) {
+    sound.failure.clear();
+    if (sound.device == 0) {
+        sound.failure = "sound output is not initialised";
+        return 0;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readWholeFile(file, bytes)) return 0;
+    if (offset > bytes.size()) {
+        sound.failure = "module offset lies past the end of the file";
+        return 0;
+    }
+    int error = 0;
+    const char* errorMessage = nullptr;
+    openmpt_module* loaded = openmpt_module_create_from_memory2(
+        bytes.data() + offset, bytes.size() - offset, openmpt_log_func_silent, nullptr,
+        nullptr, nullptr, &error, &errorMessage, nullptr);
+    if (loaded == nullptr) {
+        sound.failure = std::string("not a module libopenmpt can read")
+                        + (errorMessage != nullptr ? std::string(" (") + errorMessage + ")" : "");
+        openmpt_free_string(errorMessage);
+        return 0;
+    }
+    openmpt_free_string(errorMessage);
+    // The demo plays until a key: the module repeats forever.
+    openmpt_module_set_repeat_count(loaded, -1);
+
+    SDL_LockAudioDevice(sound.device);
+    openmpt_module* previous = sound.module;
+    sound.module = loaded;
+    sound.playing = false;
+    sound.handle = ++sound.lastHandle;
+    if (sound.handle == 0) sound.handle = ++sound.lastHandle;
+    SDL_UnlockAudioDevice(sound.device);
+    if (previous != nullptr) openmpt_module_destroy(previous);
+    return sound.handle;
+}
+
+int BASS_Start() {
+    if (sound.device == 0) return 0;
+    SDL_PauseAudioDevice(sound.device, 0);
+    return 1;
+}
+
+int BASS_MusicPlay(uint32_t handle) {
+    if (sound.device == 0 || handle == 0) return 0;
+    SDL_LockAudioDevice(sound.device);
+    bool known = handle == sound.handle && sound.module != nullptr;
+    if (known) {
+        openmpt_module_set_position_seconds(sound.module, 0.0);
+        sound.playing = true;
+    }
+    SDL_UnlockAudioDevice(sound.device);
+    return known ? 1 : 0;
+}
+
+int BASS_Free() {
+    // Closing the device waits for the audio thread to finish: nothing mixes after this.
+    if (sound.device != 0) {
+        SDL_CloseAudioDevice(sound.device);
+        sound.device = 0;
+    }
+    sound.playing = false;
+    if (sound.module != nullptr) {
+        openmpt_module_destroy(sound.module);
+        sound.module = nullptr;
+    }
+    sound.handle = 0;
+    if (sound.audioStarted) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sound.audioStarted = false;
+    }
+    return 1;
+}
+
+const char* soundFailureText() { return sound.failure.c_str(); }
+
+SoundLibrary soundLibrary() {
+    SoundLibrary library;
+    library.getVersion = BASS_GetVersion;
+    library.init = BASS_Init;
+    library.musicLoad = BASS_MusicLoad;
+    library.start = BASS_Start;
+    library.musicPlay = BASS_MusicPlay;
+    library.free = BASS_Free;
+    library.failureText = soundFailureText;
+    return library;
+}

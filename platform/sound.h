@@ -1,0 +1,28 @@
+// The sound layer: the six sound-library operations the demo calls, over libopenmpt and SDL2 audio.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/music.h"
+
+// 0x40000: the version the demo expects.
+uint32_t BASS_GetVersion();
+// Opens the default audio output at the given rate (44100 Hz when 0), 16-bit stereo, paused.
+// Returns 0 when no audio output can be opened. The device, flags and window are not needed.
+int BASS_Init(int device, uint32_t frequency, uint32_t flags, void* window);
+// Reads a module file into memory (a regular file of at most 64 MiB, from byte offset on) and
+// hands it to libopenmpt. Returns a nonzero handle, or 0 when the file is missing, unreadable
+// or not a module. The module repeats forever once played.
+uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t flags);
+// Lets the output run.
+int BASS_Start();
+// Starts the loaded module with this handle from its beginning.
+int BASS_MusicPlay(uint32_t handle);
+// Stops the output and releases the module and the audio subsystem; safe at any time.
+int BASS_Free();
+
+// Why the last BASS_Init or BASS_MusicLoad failed, for the user's error line.
+const char* soundFailureText();
+
+// The table the core's music start calls through.
+SoundLibrary soundLibrary();

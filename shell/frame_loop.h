@@ -1,0 +1,37 @@
+// The frame loop and the orderly end, written once over any console and surface type, so the
+// demo runs it on the real display and tests on recording stand-ins.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/demo.h"
+
+// The frames until a key. Console needs key() and update(); Surface needs lock() returning the
+// pixel memory, unlock() and copy(Console&); drawStep(demo) draws one frame into the chunky
+// buffer (drawFrame in the demo).
+template <typename Console, typename Surface, typename DrawStep>
+void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawStep) {
+    Shell& shell = demo.shell;
+    shell.counter.secondStart = timeGetTime(demo);
+    while (!console.key()) {
+        shell.frameStart = timeGetTime(demo);
+        drawStep(demo);
+        copyChunkyBuffer(demo, surface.lock());
+        surface.unlock();
+        surface.copy(console);
+        console.update();
+        // Unsigned difference read as signed: a wrap of the millisecond clock still measures right.
+        int32_t elapsed = static_cast<int32_t>(timeGetTime(demo) - shell.frameStart);
+        shell.frameTicks = ticksFromElapsed(elapsed);
+    }
+}
+
+// Everything after the display is open: the music, the frames until a key, then the orderly
+// end. The console and surface stay open until the process ends.
+template <typename Console, typename Surface>
+[[noreturn]] void runDemo(Demo& demo, Console& console, Surface& surface) {
+    startMusic(demo);
+    runFrameLoop(demo, console, surface, drawFrame);
+    stopMusic(demo);
+    exitDemo(demo, "Program terminated successfully", exitSuccess);
+}

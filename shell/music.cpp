@@ -1,0 +1,44 @@
+// Starts and stops the tracker module through the sound-library table the platform filled.
+#include "shell/music.h"
+
+#include <cstdio>
+
+#include "shell/demo.h"
+
+namespace {
+
+constexpr const char* moduleFileName = "galaxy.mod";
+constexpr int defaultDevice = -1;
+constexpr uint32_t outputFrequency = 44100;
+constexpr uint32_t moduleLoadFlags = 5;
+
+const char* failureText(const SoundLibrary& sound, const char* otherwise) {
+    const char* text = sound.failureText ? sound.failureText() : nullptr;
+    return text != nullptr && text[0] != '\0' ? text : otherwise;
+}
+
+}  // namespace
+
+void startMusic(Demo& demo) {
+    const SoundLibrary& sound = demo.shell.music;
+    if (sound.getVersion() != soundLibraryVersion) {
+        std::printf("BASS version 0.4 was not loaded\n");
+        return;
+    }
+    // Our sound output needs no window handle; the argument is kept for the library's call.
+    if (sound.init(defaultDevice, outputFrequency, 0, nullptr) == 0) {
+        std::fprintf(stderr, "no audio device could be opened: %s\n", failureText(sound, "no output"));
+        exitDemo(demo, "memory error", exitMemory);
+    }
+    uint32_t module = sound.musicLoad(moduleFileName, 0, moduleLoadFlags);
+    if (module == 0) {
+        std::fprintf(stderr, "%s: %s\n", moduleFileName, failureText(sound, "cannot be loaded as a module"));
+        exitDemo(demo, "memory error", exitMemory);
+    }
+    sound.start();
+    sound.musicPlay(module);
+}
+
+void stopMusic(Demo& demo) {
+    demo.shell.music.free();
+}

@@ -1,0 +1,261 @@
+// Water ripple: set-up, drops, the wave pass and its texel reads, the drop timer, the depth swing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <vector>
+
+#include "effects_rig.h"
+
+namespace {
+
+constexpr int stride = 256;
+
+// The four cells a drop at (x, y) sets in a field.
+std::vector<int> dropCells(int x, int y) {
+    int cell = y * stride + x;
+    return {cell, cell + 1, cell + stride, cell + stride + 1};
+}
+
+// A field holding the drops that the given generator would make next.
+std::vector<int32_t> expectedDrops(Random generator, int drops, std::vector<int32_t> field) {
+    for (int i = 0; i < drops; ++i) {
+        int x = generator.rand() % 255;
+        int y = generator.rand() % 255;
+        for (int cell : dropCells(x, y)) field[cell] = 40000;
+    }
+    return field;
+}
+
+Random advanced(Random generator, int calls) {
+    for (int i = 0; i < calls; ++i) generator.rand();
+    return generator;
+}
+
+// A rig past its set-up: both fields zero, current = B, previous = A, a patterned bank.
+struct SteadyWater : EffectsRig {
+    SteadyWater() {
+        fillPattern(bankWithGuard, 7);
+        Water& water = demo->effects.water;
+        water.waterFirstCall = false;
+        water.currentField = heightsB.data();
+        water.previousField = heightsA.data();
+        objects[18].offsetZ = 200.0f;
+    }
+    Water& water() { return demo->effects.water; }
+};
+
+TEST(WaterSetUp, FirstCallZeroesFieldsDropsIntoBAndSwitchesObject18On) {
+    EffectsRig rig;
+    std::fill(rig.heightsA.begin(), rig.heightsA.end(), 7);
+    std::fill(rig.heightsB.begin(), rig.heightsB.end(), -9);
+    rig.ticks(0.0f);
+
+    waterStep(*rig.demo);
+
+    const Water& water = rig.demo->effects.water;
+    EXPECT_FALSE(water.waterFirstCall);
+    // Ten drops, x drawn before y, into the zeroed field B; the pass wrote A, not B.
+    EXPECT_EQ(rig.heightsB, expectedDrops(Random{}, 10, std::vector<int32_t>(heightFieldValues)));
+    EXPECT_EQ(rig.demo->random.state, advanced(Random{}, 20).state);
+    EXPECT_EQ(water.currentField, rig.heightsA.data());
+    EXPECT_EQ(water.previousField, rig.heightsB.data());
+    // The pass read the drops from B; rows outside 1..256 of A stay as the set-up left them.
+    EXPECT_TRUE(std::any_of(rig.heightsA.begin() + stride, rig.heightsA.begin() + 257 * stride,
+                            [](int32_t h) { return h != 0; }));
+    EXPECT_TRUE(std::all_of(rig.heightsA.begin(), rig.heightsA.begin() + stride, [](int32_t h) { return h == 0; }));
+    EXPECT_TRUE(std::all_of(rig.heightsA.begin() + 257 * stride, rig.heightsA.end(), [](int32_t h) { return h == 0; }));
+
+    const SceneObject& object = rig.objects[18];
+    EXPECT_EQ(object.active, 1.0f);
+    EXPECT_EQ(object.spinZ, 4.0f);
+    EXPECT_EQ(object.centerX, 160.0f);
+    EXPECT_EQ(object.centerY, 100.0f);
+    EXPECT_EQ(object.blendMode, 1.0f);
+    EXPECT_EQ(object.offsetZ, 100.0f);
+    EXPECT_EQ(object.translate, 1.0f);
+    EXPECT_EQ(rig.objects[17].active, 0.0f);
+}
+
+TEST(WaterSetUp, RolesAlternateEveryStepAndSetUpRunsOnce) {
+    EffectsRig rig;
+    rig.ticks(0.0f);
+    waterStep(*rig.demo);
+    std::vector<int32_t> dropsInB = rig.heightsB;
+
+    waterStep(*rig.demo);
+    const Water& water = rig.demo->effects.water;
+    EXPECT_EQ(water.currentField, rig.heightsB.data());
+    EXPECT_EQ(water.previousField, rig.heightsA.data());
+    EXPECT_NE(rig.heightsB, dropsInB);  // the second step wrote B
+    EXPECT_EQ(rig.demo->random.state, advanced(Random{}, 20).state);
+
+    waterStep(*rig.demo);
+    EXPECT_EQ(water.currentField, rig.heightsA.data());
+}
+
+TEST(WavePass, AllZeroHeightsCopyTheSourceAndTouchNoOtherSlot) {
+    SteadyWater rig;
+    std::vector<uint16_t> before = rig.bankWithGuard;
+    waterStep(*rig.demo);
+
+    for (int slot = -1; slot < textureSlots; ++slot) {
+        const uint16_t* expected = before.data() + (slot + 1) * textureSlotTexels;
+        if (slot == 21) expected = before.data() + 10 * textureSlotTexels;  // slot 9
+        EXPECT_TRUE(std::equal(expected, expected + textureSlotTexels, rig.slot(slot))) << "slot " << slot;
+    }
+}
+
+// One cell of the older field set; the current field zero, so the new height is the damped
+// negative of it and only texel k = j - 256 moves its read.
+struct DisplacedRead {
+    int sourceSlot;
+    int cell;            // flat index j in the field, 256..65791
+    int32_t previous;    // its height of the step before
+    int32_t newHeight;
+    int64_t readIndex;   // bank texel read for k, counted from slot 0 (the guard slot is -65536)
+};
+
+TEST(WavePass, NewHeightDisplacesTheTexelReadInTheWholeBank) {
+    constexpr int64_t slot = textureSlotTexels;
+    constexpr int midCell = 11 * stride + 20;  // texture row 10, column 20
+    const int64_t midTexel = 10 * stride + 20;
+    const DisplacedRead cases[] = {
+        {9, midCell, -8456, 8192, 9 * slot + midTexel + 256},     // h >> 5 = 256: one row down
+        {9, midCell, 2, -1, 9 * slot + midTexel - 1},             // h >> 5 = -1: one to the left
+        {9, midCell, 40, -38, 9 * slot + midTexel - 2},           // the shifts round down
+        {9, stride + 3, 8456, -8191, 8 * slot + 255 * stride + 3},  // above row 0: slot 8
+        {23, 256 * stride + 5, -8456, 8192, 24 * slot + 5},       // below row 255: slot 24
+        {0, stride + 3, 8456, -8191, -slot + 255 * stride + 3},   // slot 0 spills into the guard
+        {9, midCell, -(1 << 30), 1040187392, 25 * slot - 1},      // clamped to the bank's end
+        {9, midCell, 1 << 30, -1040187392, -slot},                // clamped to the guard's start
+        {9, midCell, INT32_MIN, -2080374784, -slot},              // 0 - INT32_MIN wraps
+    };
+    for (const DisplacedRead& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.sourceSlot << " cell " << c.cell << " previous " << c.previous);
+        SteadyWater rig;
+        rig.water().waterSourceSlot = c.sourceSlot;
+        rig.heightsA[c.cell] = c.previous;
+        const int k = c.cell - stride;
+        ASSERT_NE(rig.bank()[c.readIndex], rig.slot(c.sourceSlot)[k]) << "fixture cannot tell the reads apart";
+
+        waterStep(*rig.demo);
+
+        EXPECT_EQ(rig.heightsA[c.cell], c.newHeight);
+        EXPECT_EQ(std::count_if(rig.heightsA.begin(), rig.heightsA.end(), [](int32_t h) { return h != 0; }), 1);
+        const uint16_t* source = rig.slot(c.sourceSlot);
+        const uint16_t* target = rig.slot(21);
+        EXPECT_EQ(target[k], rig.bank()[c.readIndex]);
+        int others = 0;
+        for (int t = 0; t < textureSlotTexels; ++t) others += t != k && target[t] != source[t];
+        EXPECT_EQ(others, 0);
+    }
+}
+
+TEST(WavePass, NeighboursAreThoseOfTheFlatArrayExceptTheCarriedFirstPair) {
+    // A spike of 1000 in the current field gives (1000 >> 1) - ((1000 >> 1) >> 5) = 485 to
+    // every computed cell that has it as a neighbour.
+    struct Spike {
+        int cell;
+        std::set<int> reached;
+    };
+    const Spike cases[] = {
+        {255, {511}},                   // j = 256 sees a carried 0 instead of it
+        {256, {512}},                   // j = 257 sees a carried 0 instead of it
+        {257, {256, 258, 513}},
+        {512, {256, 511, 513, 768}},    // row 2's first cell is row 1's last cell's right neighbour
+        {1000, {744, 999, 1001, 1256}},
+        {65791, {65535, 65790}},        // last computed cell; its right neighbour lies in row 257
+        {65802, {65546}},               // row 257 is read as a neighbour only
+    };
+    for (const Spike& c : cases) {
+        SCOPED_TRACE(testing::Message() << "spike at " << c.cell);
+        SteadyWater rig;
+        rig.heightsB[c.cell] = 1000;
+        waterStep(*rig.demo);
+        std::set<int> reached;
+        for (int j = 0; j < heightFieldValues; ++j) {
+            if (rig.heightsA[j] == 0) continue;
+            EXPECT_EQ(rig.heightsA[j], 485) << "cell " << j;
+            reached.insert(j);
+        }
+        EXPECT_EQ(reached, c.reached);
+        EXPECT_EQ(rig.heightsB[c.cell], 1000);  // the current field is only read
+    }
+}
+
+TEST(WavePass, NeighbourSumWrapsToThirtyTwoBits) {
+    SteadyWater rig;
+    std::fill(rig.heightsB.begin(), rig.heightsB.end(), INT32_MAX);
+    waterStep(*rig.demo);
+    // Four maxima wrap to -4, halved -2, damped -1; the first pair adds only three (their left
+    // neighbour is the carried 0): 2^31 - 3, halved 1073741822, damped 1040187391.
+    EXPECT_EQ(rig.heightsA[256], 1040187391);
+    EXPECT_EQ(rig.heightsA[257], 1040187391);
+    EXPECT_TRUE(std::all_of(rig.heightsA.begin() + 258, rig.heightsA.begin() + 257 * stride,
+                            [](int32_t h) { return h == -1; }));
+    const uint16_t* source = rig.slot(9);
+    const uint16_t* target = rig.slot(21);
+    EXPECT_EQ(target[0], rig.slot(24)[textureSlotTexels - 1]);  // far past the end: clamped
+    EXPECT_EQ(target[2], source[1]);
+    EXPECT_EQ(target[65535], source[65534]);
+}
+
+TEST(DropTimer, OneBatchPerPeriodHoweverLongTheFrameIntoFieldBInEitherRole) {
+    struct Frame {
+        float ticks;
+        bool drops;
+        float timerAfter;
+    };
+    const Frame frames[] = {
+        {199.0f, false, 199.0f},
+        {1.0f, true, 0.0f},     // exactly 200
+        {450.0f, true, 0.0f},   // one batch only; the excess is dropped
+        {150.5f, false, 150.5f},
+        {49.5f, true, 0.0f},
+    };
+    SteadyWater rig;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(testing::Message() << "frame of " << f.ticks);
+        Random before = rig.demo->random;
+        rig.ticks(f.ticks);
+        waterStep(*rig.demo);
+        EXPECT_EQ(rig.water().dropTimer, f.timerAfter);
+        EXPECT_EQ(rig.demo->random.state, advanced(before, f.drops ? 20 : 0).state);
+        if (f.drops) {
+            Random replay = before;
+            for (int i = 0; i < 10; ++i) {
+                int x = replay.rand() % 255;
+                int y = replay.rand() % 255;
+                for (int cell : dropCells(x, y)) EXPECT_EQ(rig.heightsB[cell], 40000);
+            }
+        }
+    }
+}
+
+TEST(DepthSwing, TurnsAtTheBoundsAndMayOvershootByOneFrame) {
+    struct Swing {
+        float z, step, ticks, stepAfter, zAfter;
+    };
+    const Swing cases[] = {
+        {100.0f, -2.0f, 3.0f, 2.0f, 106.0f},
+        {300.0f, 2.0f, 3.0f, -2.0f, 294.0f},
+        {98.5f, -2.0f, 1.0f, 2.0f, 100.5f},
+        {301.0f, 2.0f, 0.5f, -2.0f, 300.0f},
+        {299.0f, 2.0f, 4.0f, 2.0f, 307.0f},  // overshoots, turns next frame
+        {101.0f, -2.0f, 4.0f, -2.0f, 93.0f},
+    };
+    for (const Swing& c : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << c.z << " step " << c.step);
+        SteadyWater rig;
+        rig.objects[18].offsetZ = c.z;
+        rig.water().waterDepthStep = c.step;
+        rig.ticks(c.ticks);
+        waterStep(*rig.demo);
+        EXPECT_EQ(rig.water().waterDepthStep, c.stepAfter);
+        EXPECT_EQ(rig.objects[18].offsetZ, c.zAfter);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The sound layer: failures reported as 0, and real, non-silent music through SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "platform/sound.h"
+#include "support/tiny_module.h"
+
+namespace {
+
+class SoundLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        directory = makeTempDirectory();
+        ASSERT_FALSE(directory.empty());
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        BASS_Free();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        removeTree(directory);
+    }
+    std::string file(const char* name) const { return directory + "/" + name; }
+    void write(const char* name, const std::vector<uint8_t>& bytes) const {
+        std::ofstream(file(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string directory;
+};
+
+TEST_F(SoundLayer, ReportsTheExpectedVersion) {
+    EXPECT_EQ(BASS_GetVersion(), 0x40000u);
+}
+
+TEST_F(SoundLayer, NoAudioDeviceGivesZeroWithTheReason) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(BASS_Init(-1, 44100, 0, nullptr), 0);
+    EXPECT_NE(std::string(soundFailureText()).find("no-such-driver"), std::string::npos) << soundFailureText();
+    // Nothing was opened, so nothing can be loaded or played.
+    ASSERT_TRUE(writeTinyModule(file("galaxy.mod")));
+    EXPECT_EQ(BASS_MusicLoad(file("galaxy.mod").c_str(), 0, 5), 0u);
+    EXPECT_EQ(BASS_MusicPlay(1), 0);
+}
+
+TEST_F(SoundLayer, ModulesThatCannotBeLoadedGiveZero) {
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr), 0);
+    std::vector<uint8_t> module = tinyModule();
+    write("garbage.mod", std::vector<uint8_t>(module.size(), 0x5A));
+    write("empty.mod", {});
+    ASSERT_EQ(mkdir(file("folder.mod").c_str(), 0700), 0);
+    struct Case { const char* name; const char* reason; };
+    const Case cases[] = {
+        {"missing.mod", "No such file"},
+        {"folder.mod", "not a regular file"},
+        {"garbage.mod", "not a module"},
+        {"empty.mod", "not a module"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BASS_MusicLoad(file(c.name).c_str(), 0, 5), 0u) << c.name;
+        EXPECT_NE(std::string(soundFailureText()).find(c.reason), std::string::npos)
+            << c.name << ": " << soundFailureText();
+    }
+    // The same bytes load once they form a module; a stale handle does not play.
+    write("good.mod", module);
+    uint32_t handle = BASS_MusicLoad(file("good.mod").c_str(), 0, 5);
+    EXPECT_NE(handle, 0u);
+    EXPECT_EQ(BASS_MusicPlay(handle + 1), 0);
+    EXPECT_EQ(BASS_MusicPlay(handle), 1);
+}
+
+TEST_F(SoundLayer, FreeIsSafeWhenNothingWasStartedAndWhenCalledTwice) {
+    EXPECT_NE(BASS_Free(), 0);
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr), 0);
+    EXPECT_NE(BASS_Free(), 0);
+    EXPECT_NE(BASS_Free(), 0);
+    EXPECT_EQ(BASS_Start(), 0);  // no output after the free
+}
+
+// Reads the 16-bit stereo samples the disk driver has written so far.
+std::vector<int16_t> samplesIn(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+TEST_F(SoundLayer, MusicReallyPlaysThroughTheDiskDriver) {
+    const std::string output = file("heard.raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    // 1 ms per 1024-frame buffer: far faster than real time, yet the mixing thread leaves the
+    // device lock free often enough for the calls below.
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    ASSERT_TRUE(writeTinyModule(file("galaxy.mod")));
+
+    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr), 0) << soundFailureText();
+    uint32_t handle = BASS_MusicLoad(file("galaxy.mod").c_str(), 0, 5);
+    ASSERT_NE(handle, 0u) << soundFailureText();
+    BASS_Start();
+    ASSERT_NE(BASS_MusicPlay(handle), 0);
+
+    // The device writes silence from BASS_Init on, while the module loads. Three seconds of
+    // 44100 Hz stereo from the first sound are more than two passes of the 1.28-second song, so
+    // a module that stopped at its end instead of repeating would leave the later seconds silent.
+    const size_t span = 3 * 88200;
+    const off_t giveUp = 60 * 44100 * 4;  // a minute of audio with no music in it: a failure
+    std::vector<int16_t> samples;
+    size_t first = 0;
+    struct stat info {};
+    for (;;) {
+        if (stat(output.c_str(), &info) != 0 || info.st_size < static_cast<off_t>(span * 2)) {
+            std::this_thread::yield();
+            continue;
+        }
+        samples = samplesIn(output);
+        first = 0;
+        while (first < samples.size() && samples[first] == 0) ++first;
+        first &= ~size_t(1);  // the left sample of its frame
+        if (samples.size() >= first + span || info.st_size > giveUp) break;
+    }
+    BASS_Free();
+    ASSERT_GE(samples.size(), first + span) << "no music in the first minute of output";
+
+    // Each second holds sound; channel 0 is panned left, so the left side is the louder one.
+    for (size_t second = 0; second < 3; ++second) {
+        int64_t left = 0, right = 0;
+        for (size_t i = first + second * 88200; i < first + (second + 1) * 88200; i += 2) {
+            left += std::abs(samples[i]);
+            right += std::abs(samples[i + 1]);
+        }
+        EXPECT_GT(left, 44100 * 1000) << "second " << second;
+        EXPECT_GT(left, 2 * right) << "second " << second;
+        EXPECT_GT(right, 0) << "second " << second;
+    }
+}
+
+}  // namespace

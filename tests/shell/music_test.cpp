@@ -1,0 +1,93 @@
+// Music start and stop through a recording sound-library table.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/demo.h"
+
+namespace {
+
+// What the stand-in library was asked, in order; and what it answers.
+struct Calls {
+    std::vector<std::string> log;
+    uint32_t version = 0x40000;
+    int initResult = 1;
+    uint32_t loadResult = 0x2A;
+};
+Calls calls;
+
+SoundLibrary recordingLibrary() {
+    SoundLibrary library;
+    library.getVersion = [] { calls.log.push_back("getVersion"); return calls.version; };
+    library.init = [](int device, uint32_t frequency, uint32_t flags, void*) {
+        calls.log.push_back("init " + std::to_string(device) + " " + std::to_string(frequency) + " " +
+                            std::to_string(flags));
+        return calls.initResult;
+    };
+    library.musicLoad = [](const char* file, uint32_t offset, uint32_t flags) {
+        calls.log.push_back(std::string("load ") + file + " " + std::to_string(offset) + " " + std::to_string(flags));
+        return calls.loadResult;
+    };
+    library.start = [] { calls.log.push_back("start"); return 1; };
+    library.musicPlay = [](uint32_t handle) { calls.log.push_back("play " + std::to_string(handle)); return 1; };
+    library.free = [] { calls.log.push_back("free"); std::fputs("free called\n", stderr); return 1; };
+    library.failureText = [] { return "stand-in reason"; };
+    return library;
+}
+
+class Music : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls = Calls();
+        demo->shell.music = recordingLibrary();
+    }
+    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+};
+
+TEST_F(Music, StartsTheModuleSilentlyOnStandardOutput) {
+    testing::internal::CaptureStdout();
+    startMusic(*demo);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"getVersion", "init -1 44100 0", "load galaxy.mod 0 5",
+                                                   "start", "play 42"}));
+    stopMusic(*demo);
+    EXPECT_EQ(calls.log.back(), "free");
+}
+
+TEST_F(Music, AnotherVersionPrintsOnceRunsSilentAndStillFreesAtTheEnd) {
+    for (uint32_t version : {0x30000u, 0x40001u, 0u}) {
+        calls = Calls();
+        calls.version = version;
+        testing::internal::CaptureStdout();
+        startMusic(*demo);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "BASS version 0.4 was not loaded\n") << version;
+        EXPECT_EQ(calls.log, std::vector<std::string>{"getVersion"});
+        stopMusic(*demo);
+        EXPECT_EQ(calls.log, (std::vector<std::string>{"getVersion", "free"}));
+    }
+}
+
+TEST(MusicDeathTest, NoOutputOrNoModuleEndsWith66WithoutFree) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case { int initResult; uint32_t loadResult; const char* line; };
+    const Case cases[] = {
+        {0, 0x2A, "^no audio device could be opened: stand-in reason\n$"},
+        {1, 0, "^galaxy.mod: stand-in reason\n$"},
+    };
+    for (const Case& c : cases) {
+        auto run = [&] {
+            calls = Calls();
+            calls.initResult = c.initResult;
+            calls.loadResult = c.loadResult;
+            auto demo = std::make_unique<Demo>();
+            demo->shell.music = recordingLibrary();
+            startMusic(*demo);
+            std::fputs("started\n", stderr);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(66), c.line);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Golden frames: whole runs over the project's data set compared with a stored list of hashes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "capture_support.h"
+
+namespace {
+
+const char* const goldenList = TUNNEL_SOURCE_DIR "/tests/tools/capture/golden_frames.tsv";
+const char* const regenerateHint =
+    "If the change is intended, run scripts/regen-golden: it rewrites the list and writes the "
+    "changed frames as PNGs under build/golden-changes/ to look at before committing.";
+
+struct GoldenFrame {
+    int64_t frame;
+    int part;
+    uint64_t hash;
+};
+
+struct GoldenRun {
+    int64_t frames = -1;
+    std::vector<GoldenFrame> listed;
+};
+
+// The list: "run <ticks> <frames>" and "frame <ticks> <index> <part> <hash>", tab-separated;
+// lines starting with '#' are comments.
+std::map<std::string, GoldenRun> readGoldenList() {
+    std::map<std::string, GoldenRun> runs;
+    std::ifstream file(goldenList);
+    EXPECT_TRUE(file) << goldenList << " is missing. " << regenerateHint;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string kind, ticks;
+        fields >> kind >> ticks;
+        if (kind == "run") {
+            fields >> runs[ticks].frames;
+        } else if (kind == "frame") {
+            GoldenFrame frame{};
+            fields >> frame.frame >> frame.part >> std::hex >> frame.hash;
+            runs[ticks].listed.push_back(frame);
+        }
+        EXPECT_FALSE(fields.fail()) << goldenList << ": unreadable line \"" << line << "\"";
+    }
+    return runs;
+}
+
+void compareWithGolden(const std::string& ticks) {
+    std::map<std::string, GoldenRun> runs = readGoldenList();
+    ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
+    const GoldenRun& golden = runs[ticks];
+    ASSERT_FALSE(golden.listed.empty());
+
+    CaptureOptions options;
+    options.runDir = TUNNEL_RUN_DIR;
+    options.quiet = true;
+    ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
+    options.logPath = testing::TempDir() + "golden_ticks_" + ticks + ".tsv";
+    ASSERT_EQ(captureInProcess(options), 0);
+    std::vector<LogLine> log = readLog(options.logPath);
+    ASSERT_FALSE(log.empty());
+
+    // The run ends once its last part has been on screen for 5 s of virtual time.
+    const LogLine& last = log.back();
+    EXPECT_EQ(last.partNumber, 10.0);
+    size_t firstOfLast = log.size() - 1;
+    while (firstOfLast > 0 && log[firstOfLast - 1].partNumber == 10.0) --firstOfLast;
+    double shownTicks = 0.0;
+    for (size_t i = firstOfLast + 1; i < log.size(); ++i) shownTicks += log[i].frameTicks;
+    shownTicks += options.ticks;  // the last frame stays until the next would be drawn
+    EXPECT_GE(shownTicks, 250.0);
+    EXPECT_LT(shownTicks - options.ticks, 250.0);
+
+    int mismatches = 0;
+    std::ostringstream report;
+    if (static_cast<int64_t>(log.size()) != golden.frames) {
+        ++mismatches;
+        report << "  the run has " << log.size() << " frames, the list " << golden.frames << "\n";
+    }
+    for (const GoldenFrame& expected : golden.listed) {
+        if (expected.frame >= static_cast<int64_t>(log.size())) {
+            ++mismatches;
+            report << "  frame " << expected.frame << " was not reached\n";
+            continue;
+        }
+        const LogLine& actual = log[static_cast<size_t>(expected.frame)];
+        if (actual.hash != expected.hash || actual.partNumber != expected.part) {
+            ++mismatches;
+            report << "  frame " << expected.frame << ": part " << actual.partNumber << " hash " << std::hex
+                   << actual.hash << std::dec << ", listed part " << expected.part << " hash " << std::hex
+                   << expected.hash << std::dec << "\n";
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " the frames differ from " << goldenList << ":\n"
+                             << report.str() << regenerateHint;
+}
+
+TEST(GoldenFrames, WholeRunAtOneTickAFrame) { compareWithGolden("1"); }
+
+TEST(GoldenFrames, WholeRunAtFiveTicksAFrame) { compareWithGolden("5"); }
+
+}  // namespace

@@ -1,0 +1,203 @@
+// Whole captures over a small data set: repeatability, files agreeing with the log, the music's
+// length, the demo's exit statuses for bad data, and the video through ffmpeg.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "capture_support.h"
+#include "shell/shell.h"
+#include "support/data_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CaptureOptions quietRun(const DataFixture& data) {
+    CaptureOptions options;
+    options.runDir = data.root();
+    options.quiet = true;
+    return options;
+}
+
+std::string writeTickFile(const std::string& name, const std::vector<const char*>& lines) {
+    std::string path = testing::TempDir() + name;
+    std::ofstream file(path);
+    for (const char* line : lines) file << line << '\n';
+    return path;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::string text = readText(path);
+    return {text.begin(), text.end()};
+}
+
+TEST(CaptureRun, ASecondRunGivesTheSameLog) {
+    DataFixture data;
+    // Uneven frame times, a stalled frame and a long one, through the title parts and beyond.
+    std::vector<const char*> lines = {"0"};
+    const char* pattern[] = {"0.8", "1.3", "5", "0", "2.7", "0.05", "17"};
+    for (int i = 0; i < 420; ++i) lines.push_back(pattern[i % 7]);
+    CaptureOptions options = quietRun(data);
+    options.tickFile = writeTickFile("uneven_ticks.txt", lines);
+    options.logPath = testing::TempDir() + "uneven_first.tsv";
+    ASSERT_EQ(captureInProcess(options), 0);
+    options.logPath = testing::TempDir() + "uneven_second.tsv";
+    ASSERT_EQ(captureInProcess(options), 0);
+
+    std::string first = readText(testing::TempDir() + "uneven_first.tsv");
+    std::vector<LogLine> log = readLog(testing::TempDir() + "uneven_first.tsv");
+    ASSERT_EQ(log.size(), lines.size());
+    EXPECT_EQ(first, readText(options.logPath));
+    EXPECT_GT(log.back().partNumber, 0.0) << "the run should get past the title parts";
+}
+
+TEST(CaptureRun, PictureFilesAreTheLoggedFramesEveryKth) {
+    DataFixture data;
+    const std::string raw = freshDirectory("every_raw");
+    const std::string png = freshDirectory("every_png");
+    CaptureOptions options = quietRun(data);
+    options.frames = 120;
+    options.every = 7;
+    options.rawDir = raw;
+    options.pngDir = png;
+    options.scale = 2;
+    options.logPath = testing::TempDir() + "every.tsv";
+    ASSERT_EQ(captureInProcess(options), 0);
+
+    std::vector<LogLine> log = readLog(options.logPath);
+    ASSERT_EQ(log.size(), 120u);
+    EXPECT_EQ(log[0].frameTicks, 0.0);
+    EXPECT_EQ(log[1].frameTicks, 1.0);
+    for (const LogLine& line : log) {
+        std::string rawPath = raw + "/" + frameFileName(line.frame, "rgb565");
+        std::string pngPath = png + "/" + frameFileName(line.frame, "png");
+        if (line.frame % 7 != 0) {
+            EXPECT_FALSE(fs::exists(rawPath)) << rawPath;
+            EXPECT_FALSE(fs::exists(pngPath)) << pngPath;
+            continue;
+        }
+        std::vector<uint8_t> bytes = readBytes(rawPath);
+        ASSERT_EQ(bytes.size(), chunkyBufferBytes) << rawPath;
+        EXPECT_EQ(fnv1a64(bytes.data(), bytes.size()), line.hash) << "frame " << line.frame;
+        ASSERT_TRUE(fs::exists(pngPath)) << pngPath;
+    }
+
+    // The last written picture, decoded, is the raw frame widened and doubled.
+    std::vector<uint8_t> bytes = readBytes(raw + "/" + frameFileName(119, "rgb565"));
+    std::vector<uint16_t> pixels(screenPixels);
+    for (int i = 0; i < screenPixels; ++i) pixels[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    std::vector<uint8_t> expected(640 * 400 * 3);
+    expandToRgb8(pixels.data(), 2, expected.data());
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (png + "/" + frameFileName(119, "png")).c_str()));
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(PNG_IMAGE_SIZE(image), expected.size());
+    std::vector<uint8_t> decoded(expected.size());
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr));
+    EXPECT_TRUE(decoded == expected);
+}
+
+TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
+    DataFixture data;
+    const std::string shortFile = writeTickFile("music_ticks.txt", {"0", "3", "0", "2.5"});
+    struct Case {
+        int64_t frames;          // -1: the tick file's length
+        const char* tickFile;
+        uint64_t sampleFrames;   // 44.1 a millisecond
+    };
+    const Case cases[] = {
+        {100, nullptr, 88200},          // 100 frames of 20 ms
+        {3, shortFile.c_str(), 4851},   // 3 + 0 ticks, then the next frame's 2.5: 110 ms
+        {-1, shortFile.c_str(), 7056},  // 5.5 ticks, the last frame again for 2.5: 160 ms
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options = quietRun(data);
+        options.frames = c.frames;
+        if (c.tickFile != nullptr) options.tickFile = c.tickFile;
+        options.wavPath = testing::TempDir() + "music_length.wav";
+        ASSERT_EQ(captureInProcess(options), 0);
+        std::vector<uint8_t> wav = readBytes(options.wavPath);
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(wav.size() - 44, c.sampleFrames * 4) << c.frames;
+    }
+}
+
+TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
+    DataFixture data;
+    CaptureOptions options = quietRun(data);
+    data.resize("data/f", 489);
+    EXPECT_EXIT(std::exit(captureInProcess(options)), testing::ExitedWithCode(exitFile), "data/f");
+
+    DataFixture silent;
+    silent.remove("galaxy.mod");
+    EXPECT_EXIT(std::exit(captureInProcess(quietRun(silent))), testing::ExitedWithCode(exitMemory), "galaxy.mod");
+
+    DataFixture noise;
+    noise.write("galaxy.mod", Bytes(4000, 0x55));
+    EXPECT_EXIT(std::exit(captureInProcess(quietRun(noise))), testing::ExitedWithCode(exitMemory), "galaxy.mod");
+}
+
+TEST(CaptureRunDeathTest, VideoWithoutFfmpegNamesTheProgramBeforeAnyFrame) {
+    DataFixture data;
+    CaptureOptions options = quietRun(data);
+    options.frames = 10;
+    options.videoPath = testing::TempDir() + "no_ffmpeg.mp4";
+    options.logPath = testing::TempDir() + "no_ffmpeg.tsv";
+    const std::string emptyPath = freshDirectory("path_without_ffmpeg");
+    EXPECT_EXIT(
+        {
+            setenv("PATH", emptyPath.c_str(), 1);
+            std::exit(captureInProcess(options));
+        },
+        testing::ExitedWithCode(captureExitOutput), "\"ffmpeg\" \\(Debian package ffmpeg\\)");
+    EXPECT_FALSE(fs::exists(options.videoPath));
+}
+
+// Reads one value that ffprobe prints for a stream of the file.
+std::string probe(const std::string& file, const char* stream, const char* entry, bool countFrames) {
+    std::string command = "ffprobe -v error -select_streams " + std::string(stream) +
+                          (countFrames ? " -count_frames" : "") + " -show_entries stream=" + entry +
+                          " -of default=noprint_wrappers=1:nokey=1 '" + file + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    char text[128] = {};
+    if (std::fgets(text, sizeof text, pipe) == nullptr) text[0] = '\0';
+    pclose(pipe);
+    std::string value = text;
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
+}
+
+TEST(CaptureVideo, PicturesAndMusicCoverTheSameVirtualTime) {
+    DataFixture data;
+    if (findOnPath("ffmpeg").empty() || findOnPath("ffprobe").empty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    // 4 frames a tick, then a stall of 40 ticks, then 2 ticks a frame: 0.25*80 + 40 + 2*39 = 138
+    // ticks, and the last frame again for 2 ticks: 140 ticks, 2.8 s, 140 video frames.
+    std::vector<const char*> lines = {"0"};
+    for (int i = 0; i < 80; ++i) lines.push_back("0.25");
+    lines.push_back("40");
+    for (int i = 0; i < 39; ++i) lines.push_back("2");
+    CaptureOptions options = quietRun(data);
+    options.tickFile = writeTickFile("video_ticks.txt", lines);
+    options.videoPath = testing::TempDir() + "uneven.mp4";
+    ASSERT_EQ(captureInProcess(options), 0);
+
+    EXPECT_EQ(probe(options.videoPath, "v:0", "nb_read_frames", true), "140");
+    EXPECT_EQ(probe(options.videoPath, "v:0", "width", false), "320");
+    double audioSeconds = std::atof(probe(options.videoPath, "a:0", "duration", false).c_str());
+    EXPECT_NEAR(audioSeconds, 2.8, 0.05);
+    EXPECT_FALSE(fs::exists(options.videoPath + ".pictures.mkv"));
+    EXPECT_FALSE(fs::exists(options.videoPath + ".music.wav"));
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The capture tool: the demo's start-up and frame function under virtual time, frames to files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/platform_hooks.h"
+
+// Exit statuses of the tool's own failures; start-up keeps the demo's statuses (22, 66, 67).
+constexpr int captureExitUsage = 2;   // a bad command line
+constexpr int captureExitOutput = 3;  // an output that cannot be written, or ffmpeg failing
+
+// Pictures for the video are taken once per tick of 20 ms: 50 frames per second.
+constexpr int videoFramesPerSecond = 50;
+// The capture ends this many ticks after the first frame of the last part (5 s of virtual time).
+constexpr double endPartShownTicks = 250.0;
+constexpr float endPartNumber = 10.0f;
+
+// ---------------------------------------------------------------------------------------------
+// Command line
+
+struct CaptureOptions {
+    std::string runDir;           // empty: the current directory
+    int64_t frames = -1;          // -1: until the last part has been shown for 5 s
+    float ticks = 1.0f;           // frameTicks of every frame after the first
+    std::string tickFile;         // or one value a line, line i for frame i (line 0 ignored)
+    int64_t every = 1;            // pictures are written for frames 0, K, 2K, ...
+    std::vector<int64_t> only;    // or only for these frames
+    std::string rawDir;
+    std::string pngDir;
+    int scale = 1;                // nearest-neighbour scale of PNG and video pictures
+    std::string logPath;
+    std::string wavPath;
+    std::string videoPath;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Parses argv[1..argc-1]. Returns false with why set on a bad command line.
+bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& why);
+const char* usageText();
+
+// A frameTicks value: a decimal number read with strtod, rounded once to float, finite and not
+// negative. Surrounding white space is allowed, anything else is not.
+bool parseTickValue(const char* text, float& ticks);
+
+// ---------------------------------------------------------------------------------------------
+// Virtual time
+
+// The frameTicks of every frame: frame 0 always 0, then either one constant or the lines of a
+// tick file (line i for frame i, line 0 ignored).
+struct TickSchedule {
+    float constant = 1.0f;
+    bool fromFile = false;
+    std::vector<float> lines;  // lines[0] is unused
+
+    // Frames the schedule can give ticks for; -1 when it never runs out.
+    int64_t length() const { return fromFile ? static_cast<int64_t>(lines.size()) : -1; }
+    float ticksFor(int64_t frame) const;
+};
+
+// Reads a tick file into schedule. Returns false with why naming the file and line on error.
+bool loadTickFile(const std::string& path, TickSchedule& schedule, std::string& why);
+
+// The millisecond clock seen by the frames: before frame 0 it reads 0; during frame i it reads
+// floor(20 * the sum of frameTicks of frames 0..i), each float widened exactly and summed in
+// double, taken modulo 2^32.
+struct VirtualClock {
+    double tickSum = 0.0;
+    uint32_t now = 0;
+};
+
+// Adds one frame's ticks before that frame is drawn.
+void advanceClock(VirtualClock& clock, float frameTicks);
+// floor(20 * tickSum) as an unwrapped millisecond count (tickSum >= 0).
+int64_t tickSumMilliseconds(double tickSum);
+ClockSource virtualClockSource(VirtualClock& clock);
+
+// Video frames whose time lies before the given millisecond: frame j shows at 20 * j ms.
+int64_t videoFramesBefore(int64_t milliseconds);
+
+// ---------------------------------------------------------------------------------------------
+// Frame outputs
+
+// 64-bit FNV-1a over a byte range.
+uint64_t fnv1a64(const void* bytes, size_t size);
+
+// One log line: frame, frameTicks, partNumber and partClock after the frame, picture hash.
+std::string formatLogLine(int64_t frame, float frameTicks, float partNumber, float partClock,
+                          uint64_t hash);
+
+// "frame_NNNNNN.<extension>", six digits of the frame index.
+std::string frameFileName(int64_t frame, const char* extension);
+
+// The 320x200 RGB565 picture as 16-bit little-endian bytes, as written to raw files and ffmpeg.
+void toLittleEndianBytes(const uint16_t* pixels, uint8_t* bytes);
+
+// The picture as 8-bit RGB by bit replication, each pixel repeated scale x scale times.
+void expandToRgb8(const uint16_t* pixels, int scale, uint8_t* rgb);
+
+bool writeRawFrame(const std::string& path, const uint16_t* pixels, std::string& why);
+// scratch is reused between frames to hold the expanded picture.
+bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
+                   std::vector<uint8_t>& scratch, std::string& why);
+
+// A 16-bit stereo PCM WAV file of the interleaved samples at the given rate.
+bool writeWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
+                  std::string& why);
+
+// ---------------------------------------------------------------------------------------------
+// Video through the ffmpeg program
+
+// The full path of an executable named program on PATH, or empty.
+std::string findOnPath(const char* program);
+
+struct VideoEncoder {
+    std::string outputPath;
+    std::string partialVideoPath;  // the encoded pictures before the music is added
+    int scale = 1;
+    int pipe = -1;                 // ffmpeg's standard input
+    int pid = -1;
+    std::vector<uint8_t> bytes;    // one picture as little-endian bytes
+};
+
+// Whether ffmpeg can be run; otherwise why names the missing program and its package.
+bool videoEncoderAvailable(std::string& why);
+// Starts ffmpeg encoding 320x200 pictures at 50 per second. Fails, naming the program, when
+// ffmpeg is not on PATH.
+bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, std::string& why);
+// Sends the picture count times (a frame shown for count video frames).
+bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count, std::string& why);
+// Ends the pictures and joins them with the WAV file into the output.
+bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& why);
+// Stops ffmpeg and removes what it wrote, after a failure elsewhere.
+void abandonVideo(VideoEncoder& video);
+
+// ---------------------------------------------------------------------------------------------
+// Progress on standard error
+
+// "[#####-----]  1234/5856 frames  812 fps"; an estimated total is marked with "~".
+std::string formatProgress(int64_t done, int64_t total, bool totalEstimated, double framesPerSecond,
+                           int barWidth);
+
+// ---------------------------------------------------------------------------------------------
+// The run
+
+// Runs the demo's start-up from the run directory, then the frames under virtual time, writing
+// every output asked for. Returns the exit status; start-up failures end the process there, with
+// the demo's own status.
+int runCapture(const CaptureOptions& options);

@@ -1,0 +1,160 @@
+// What the capture writes per frame and at the end: hashes, log lines, raw, PNG and WAV files.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include <png.h>
+
+#include "shell/shell.h"
+#include "tools/capture/capture.h"
+
+namespace {
+
+constexpr uint64_t fnvOffsetBasis = 14695981039346656037ull;
+constexpr uint64_t fnvPrime = 1099511628211ull;
+
+// Bit replication widens a channel so that its largest value becomes 255.
+constexpr uint8_t widen5(unsigned value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
+constexpr uint8_t widen6(unsigned value) { return static_cast<uint8_t>((value << 2) | (value >> 4)); }
+
+// Writes the whole range to a new file; why names the file on failure.
+bool writeWholeFile(const std::string& path, const void* bytes, size_t size, std::string& why) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        why = path + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(bytes, 1, size, file) == size;
+    int savedErrno = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        savedErrno = errno;
+    }
+    if (!written) {
+        why = path + ": write failed: " + std::strerror(savedErrno);
+        return false;
+    }
+    return true;
+}
+
+void putLittle16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value & 0xFF);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void putLittle32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+uint64_t fnv1a64(const void* bytes, size_t size) {
+    const auto* byte = static_cast<const uint8_t*>(bytes);
+    uint64_t hash = fnvOffsetBasis;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= byte[i];
+        hash *= fnvPrime;
+    }
+    return hash;
+}
+
+std::string formatLogLine(int64_t frame, float frameTicks, float partNumber, float partClock,
+                          uint64_t hash) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%" PRId64 "\t%.9g\t%.9g\t%.9g\t%016llx\n", frame,
+                  static_cast<double>(frameTicks), static_cast<double>(partNumber),
+                  static_cast<double>(partClock), static_cast<unsigned long long>(hash));
+    return line;
+}
+
+std::string frameFileName(int64_t frame, const char* extension) {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%06" PRId64 ".%s", frame, extension);
+    return name;
+}
+
+void toLittleEndianBytes(const uint16_t* pixels, uint8_t* bytes) {
+    for (int i = 0; i < screenPixels; ++i) putLittle16(bytes + 2 * i, pixels[i]);
+}
+
+void expandToRgb8(const uint16_t* pixels, int scale, uint8_t* rgb) {
+    const size_t rowBytes = static_cast<size_t>(screenWidth) * scale * 3;
+    for (int y = 0; y < screenHeight; ++y) {
+        uint8_t* row = rgb + static_cast<size_t>(y) * scale * rowBytes;
+        uint8_t* out = row;
+        for (int x = 0; x < screenWidth; ++x) {
+            uint16_t pixel = pixels[y * screenWidth + x];
+            uint8_t red = widen5(pixel >> 11);
+            uint8_t green = widen6((pixel >> 5) & 0x3F);
+            uint8_t blue = widen5(pixel & 0x1F);
+            for (int repeat = 0; repeat < scale; ++repeat) {
+                *out++ = red;
+                *out++ = green;
+                *out++ = blue;
+            }
+        }
+        // The remaining rows of this source row are copies of the first.
+        for (int repeat = 1; repeat < scale; ++repeat) std::memcpy(row + repeat * rowBytes, row, rowBytes);
+    }
+}
+
+bool writeRawFrame(const std::string& path, const uint16_t* pixels, std::string& why) {
+    uint8_t bytes[chunkyBufferBytes];
+    toLittleEndianBytes(pixels, bytes);
+    return writeWholeFile(path, bytes, sizeof bytes, why);
+}
+
+bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
+                   std::vector<uint8_t>& scratch, std::string& why) {
+    const uint32_t width = static_cast<uint32_t>(screenWidth * scale);
+    const uint32_t height = static_cast<uint32_t>(screenHeight * scale);
+    scratch.resize(static_cast<size_t>(width) * height * 3);
+    expandToRgb8(pixels, scale, scratch.data());
+
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, scratch.data(), 0, nullptr)) {
+        why = path + ": cannot be written: " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    png_image_free(&image);
+    return true;
+}
+
+bool writeWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
+                  std::string& why) {
+    constexpr int channels = 2;
+    constexpr int bytesPerSample = 2;
+    constexpr size_t headerBytes = 44;
+    const uint64_t dataBytes = static_cast<uint64_t>(samples.size()) * bytesPerSample;
+    // The RIFF sizes are 32-bit: about six and a half hours of music at most.
+    if (dataBytes > 0xFFFFFFFFull - headerBytes) {
+        why = path + ": too long for a WAV file";
+        return false;
+    }
+
+    std::vector<uint8_t> bytes(headerBytes + dataBytes);
+    uint8_t* header = bytes.data();
+    std::memcpy(header + 0, "RIFF", 4);
+    putLittle32(header + 4, static_cast<uint32_t>(headerBytes - 8 + dataBytes));
+    std::memcpy(header + 8, "WAVE", 4);
+    std::memcpy(header + 12, "fmt ", 4);
+    putLittle32(header + 16, 16);  // size of the PCM format record
+    putLittle16(header + 20, 1);   // integer PCM
+    putLittle16(header + 22, channels);
+    putLittle32(header + 24, static_cast<uint32_t>(sampleRate));
+    putLittle32(header + 28, static_cast<uint32_t>(sampleRate) * channels * bytesPerSample);
+    putLittle16(header + 32, channels * bytesPerSample);
+    putLittle16(header + 34, 8 * bytesPerSample);
+    std::memcpy(header + 36, "data", 4);
+    putLittle32(header + 40, static_cast<uint32_t>(dataBytes));
+    for (size_t i = 0; i < samples.size(); ++i)
+        putLittle16(header + headerBytes + 2 * i, static_cast<uint16_t>(samples[i]));
+    return writeWholeFile(path, bytes.data(), bytes.size(), why);
+}

@@ -1,0 +1,80 @@
+// Virtual time: the tick schedule, the millisecond clock the frames read, and video frame times.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "tools/capture/capture.h"
+
+float TickSchedule::ticksFor(int64_t frame) const {
+    if (frame == 0) return 0.0f;
+    return fromFile ? lines[static_cast<size_t>(frame)] : constant;
+}
+
+bool loadTickFile(const std::string& path, TickSchedule& schedule, std::string& why) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        why = path + ": cannot be opened";
+        return false;
+    }
+    schedule.fromFile = true;
+    schedule.lines.clear();
+    std::string line;
+    int64_t number = 0;
+    int64_t firstBlank = -1;  // blank lines are allowed only at the end of the file
+    while (std::getline(file, line)) {
+        bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
+        if (number > 0 && blank) {
+            if (firstBlank < 0) firstBlank = number;
+            ++number;
+            continue;
+        }
+        if (firstBlank >= 0) {
+            why = path + ": line " + std::to_string(firstBlank) + " is empty";
+            return false;
+        }
+        // Line 0 holds the first frame, which always runs with 0 ticks: its text is not read.
+        float ticks = 0.0f;
+        if (number > 0 && !parseTickValue(line.c_str(), ticks)) {
+            why = path + ": line " + std::to_string(number) +
+                  " is not a finite number of ticks, 0 or more: \"" + line + "\"";
+            return false;
+        }
+        schedule.lines.push_back(ticks);
+        ++number;
+    }
+    if (file.bad()) {
+        why = path + ": read error";
+        return false;
+    }
+    if (schedule.lines.empty()) {
+        why = path + ": the file is empty";
+        return false;
+    }
+    return true;
+}
+
+void advanceClock(VirtualClock& clock, float frameTicks) {
+    clock.tickSum += static_cast<double>(frameTicks);
+    // The 32-bit clock wraps like a system tick count.
+    clock.now = static_cast<uint32_t>(static_cast<uint64_t>(tickSumMilliseconds(clock.tickSum)));
+}
+
+int64_t tickSumMilliseconds(double tickSum) {
+    double milliseconds = std::floor(20.0 * tickSum);
+    // Far beyond any real run; keeps the conversion defined.
+    if (milliseconds >= 9.0e18) return INT64_MAX;
+    return static_cast<int64_t>(milliseconds);
+}
+
+ClockSource virtualClockSource(VirtualClock& clock) {
+    ClockSource source;
+    source.context = &clock;
+    source.now = [](void* context) { return static_cast<VirtualClock*>(context)->now; };
+    return source;
+}
+
+int64_t videoFramesBefore(int64_t milliseconds) {
+    constexpr int64_t frameMilliseconds = 1000 / videoFramesPerSecond;
+    if (milliseconds <= 0) return 0;
+    return (milliseconds - 1) / frameMilliseconds + 1;
+}
