@@ -12,7 +12,8 @@
 
 // What one triangle's spans read: its texture, the shade table and the target's row length.
 struct SpanSource {
-    const uint16_t* texture;   // 256x256 texels; reads reach one slot before it at most
+    const uint16_t* texture;   // 256x256 15-bit texels (the bank is masked at loading); reads
+                               // reach one slot before it at most
     const uint16_t* gouraud;   // (colour << 5) | level
     int32_t pitch;             // pixels per row, also the right clip bound
 };
@@ -25,7 +26,6 @@ struct SpanEnd {
 enum class SpanFiller { opaque, additive };
 
 constexpr int additiveLevel = 8;
-constexpr uint16_t texelColourMask = 0x7FFF;   // texels are 15-bit; bit 15 never indexes the table
 
 // Texel of (u, v): the integer part of u is the row, that of v the column. Formed on the running
 // coordinates without a multiply; for integer parts 0..255 it is (u >> 16) * 256 + (v >> 16).
@@ -102,7 +102,7 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     uint16_t* pixel = row + xl;
     if constexpr (filler == SpanFiller::opaque) {
         auto plot = [&]() {
-            const uint32_t texel = texture[texelIndex(u, v)] & texelColourMask;
+            const uint32_t texel = texture[texelIndex(u, v)];
             *pixel++ = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
             u += du;
             v += dv;
@@ -120,7 +120,7 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
         while (count > 0) {
             const int32_t n = std::min(count, additiveRun);
             for (int32_t i = 0; i < n; ++i) {
-                const uint32_t texel = texture[texelIndex(u, v)] & texelColourMask;
+                const uint32_t texel = texture[texelIndex(u, v)];
                 colours[i] = gouraud[(texel << 5) | additiveLevel];
                 u += du;
                 v += dv;
