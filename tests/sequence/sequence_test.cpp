@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -117,6 +119,139 @@ TEST(SequenceStep, OneLongFrameFromPart4PassesEveryChangeAndLandsInPart9) {
     EXPECT_EQ(d.demo->effects.water.waterTargetSlot, 20);
     EXPECT_EQ(d.demo->render.renderTarget, d.screen.data());
     EXPECT_EQ(d.demo->render.renderPitch, 320);
+}
+
+// One slot value a part change writes.
+struct Setting {
+    int object;
+    int slot;
+    float value;
+};
+
+std::vector<Setting> settingsOf(std::initializer_list<int> objects, std::initializer_list<std::pair<int, float>> slots) {
+    std::vector<Setting> out;
+    for (int object : objects) {
+        for (auto [slot, value] : slots) out.push_back({object, slot, value});
+    }
+    return out;
+}
+
+float slotOf(const SceneObject& record, int slot) {
+    float slots[128];
+    std::memcpy(slots, &record, sizeof slots);
+    return slots[slot];
+}
+
+// A value no change writes, different for every slot of every record.
+float marker(int object, int slot) { return 1000.0f + static_cast<float>(object * 128 + slot); }
+
+TEST(ChangePart, EachChangeWritesExactlyItsSettings) {
+    // The unlit objects of parts 4 to 9, centred, drawn by the opaque or additive filler.
+    const std::initializer_list<std::pair<int, float>> bouncer = {
+        {slotActive, 1}, {slotAngleZ, -20}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinY, 3},
+        {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1}, {slotTranslate, 1}};
+    struct Change {
+        int part;
+        std::vector<std::vector<Setting>> settings;
+        int sourceSlot, targetSlot;  // of the water after the change
+    };
+    const Change changes[] = {
+        {-3, {}, 5, 6},
+        {-2, {}, 5, 6},
+        {-1, {}, 5, 6},
+        {0,
+         {settingsOf({0}, {{slotActive, 1}, {slotLit, 1}, {slotMorphing, 1}, {slotSpinZ, 4}, {slotSpinY, 4},
+                           {slotSpinX, 4}, {slotLightSpinY, -1}, {slotCenterX, 360}, {slotCenterY, 300}}),
+          settingsOf({1}, {{slotActive, 1}, {slotLit, 1}, {slotOffsetZ, 115}, {slotOrbit, 1}, {slotMorphing, 1},
+                           {slotSpinZ, 4}, {slotSpinY, 4}, {slotSpinX, 4}, {slotOrbitSpinY, 4}, {slotCenterX, 360},
+                           {slotCenterY, 300}}),
+          settingsOf({19}, {{slotActive, 1}, {slotOffsetZ, 99}, {slotSpinZ, 2}, {slotCenterX, 50}, {slotCenterY, 140},
+                            {slotBlendMode, 2}, {slotTranslate, 1}})},
+         5, 6},
+        {1, {settingsOf({0, 1}, {{slotCenterX, 160}, {slotCenterY, 100}})}, 5, 6},
+        {2,
+         {settingsOf({0, 1}, {{slotActive, 0}, {slotLit, 0}, {slotMorphing, 0}}),
+          settingsOf({8, 9, 10}, {{slotActive, 1}, {slotAngleY, 40}, {slotAngleX, 160}, {slotSpinY, 3}, {slotCenterY, 100}}),
+          {{8, slotCenterX, 50}, {9, slotCenterX, 270}, {10, slotCenterX, 160}}},
+         17, 6},
+        {3, {settingsOf({8, 9, 10, 18}, {{slotActive, 0}})}, 5, 6},
+        {4,
+         {settingsOf({12, 13}, {{slotActive, 1}, {slotAngleX, -30}, {slotLit, 1}, {slotOffsetZ, 115}, {slotOrbit, 0},
+                                {slotSpinY, 3}, {slotSpinX, 3}, {slotCenterX, 160}, {slotCenterY, 100},
+                                {slotBlendMode, 2}, {slotTranslate, 1}}),
+          settingsOf({1}, {{slotActive, 1}, {slotLit, 1}, {slotOffsetZ, 115}, {slotOrbit, 0}, {slotMorphing, 1},
+                           {slotSpinZ, 3}, {slotSpinY, 3}, {slotSpinX, 3}, {slotLightSpinY, -1}, {slotTranslate, 1},
+                           {slotWander, 1}}),
+          settingsOf({17}, {{slotActive, 1}, {slotAngleZ, -10}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinY, 3},
+                            {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1}, {slotTranslate, 1}})},
+         5, 6},
+        {5, {settingsOf({12, 13, 1, 17}, {{slotActive, 0}}), settingsOf({16, 15}, bouncer)}, 5, 6},
+        {6,
+         {settingsOf({15, 16}, {{slotActive, 0}}), settingsOf({14, 11, 2}, bouncer),
+          settingsOf({2}, {{slotMorphing, 1}})},
+         5, 6},
+        {7,
+         {settingsOf({14, 11, 2}, {{slotActive, 0}}),
+          settingsOf({6}, {{slotActive, 1}, {slotAngleZ, -10}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinZ, 4},
+                           {slotSpinY, 4}, {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1},
+                           {slotTranslate, 1}}),
+          settingsOf({20, 21}, {{slotActive, 1}, {slotAngleX, -30}, {slotLit, 1}, {slotOffsetZ, 15}, {slotOrbit, 0},
+                                {slotSpinY, 2}, {slotSpinX, 2}, {slotCenterX, 220}, {slotCenterY, 100},
+                                {slotBlendMode, 2}, {slotTranslate, 1}}),
+          settingsOf({12, 13}, {{slotActive, 1}, {slotAngleX, -30}, {slotLit, 1}, {slotOffsetZ, 15}, {slotOrbit, 0},
+                                {slotSpinY, 4}, {slotSpinX, 4}, {slotCenterX, 100}, {slotCenterY, 100},
+                                {slotBlendMode, 2}, {slotTranslate, 1}})},
+         5, 6},
+        {8,
+         {settingsOf({6, 12, 13, 20, 21}, {{slotActive, 0}}),
+          settingsOf({18}, {{slotActive, 1}, {slotOffsetZ, 100}, {slotSpinZ, 4}, {slotCenterX, 160}, {slotCenterY, 100},
+                            {slotBlendMode, 1}, {slotTranslate, 1}})},
+         23, 6},
+        {9,
+         {settingsOf({18}, {{slotActive, 0}}),
+          settingsOf({6}, {{slotActive, 1}, {slotAngleZ, -10}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinZ, 2},
+                           {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1}, {slotTranslate, 1}}),
+          settingsOf({3}, {{slotActive, 1}, {slotLit, 1}, {slotOffsetZ, -115}, {slotMorphing, 1}, {slotSpinZ, 2},
+                           {slotSpinY, 2}, {slotLightSpinY, -1}, {slotCenterX, 160}, {slotCenterY, 100},
+                           {slotBlendMode, 1}, {slotTranslate, 1}})},
+         5, 20},
+        {10, {settingsOf({3, 6}, {{slotActive, 0}})}, 5, 6},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(testing::Message() << "change into part " << c.part);
+        ScriptDemo d;
+        for (int i = 0; i < objectCount; ++i) {
+            float slots[128];
+            for (int slot = 0; slot < 128; ++slot) slots[slot] = marker(i, slot);
+            std::memcpy(&d[i], slots, sizeof slots);
+        }
+        d.demo->effects.water.waterSourceSlot = 5;
+        d.demo->effects.water.waterTargetSlot = 6;
+        d.at(c.part - 1, 37.5f);
+
+        changePart(*d.demo, c.part);
+
+        EXPECT_EQ(d.sequence().partNumber, static_cast<float>(c.part));
+        if (c.part != 4) {
+            EXPECT_EQ(d.sequence().partClock, 0.0f);
+        }
+        std::map<std::pair<int, int>, float> expected;
+        for (const std::vector<Setting>& group : c.settings) {
+            for (const Setting& s : group) expected[{s.object, s.slot}] = s.value;
+        }
+        for (int i = 0; i < objectCount; ++i) {
+            for (int slot = 0; slot < 128; ++slot) {
+                const auto found = expected.find({i, slot});
+                const float want = found != expected.end() ? found->second : marker(i, slot);
+                EXPECT_EQ(slotOf(d[i], slot), want) << "object " << i << " slot " << slot;
+            }
+        }
+        EXPECT_EQ(d.demo->effects.water.waterSourceSlot, c.sourceSlot);
+        EXPECT_EQ(d.demo->effects.water.waterTargetSlot, c.targetSlot);
+        const bool cleared = std::all_of(d.screen.begin(), d.screen.end(), [](uint16_t p) { return p == 0; });
+        const bool kept = std::all_of(d.screen.begin(), d.screen.end(), [](uint16_t p) { return p == 0x5555; });
+        EXPECT_TRUE(c.part == 3 ? cleared : kept) << "only the change into part 3 clears the picture";
+    }
 }
 
 TEST(SequenceStep, PartsEndInTheFrameTheirClockReachesTheLimit) {
