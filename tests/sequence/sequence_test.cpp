@@ -12,6 +12,7 @@
 
 #include "shell/demo.h"
 #include "support/data_fixture.h"
+#include "support/render_scene.h"
 
 namespace {
 
@@ -488,6 +489,43 @@ TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
     EXPECT_TRUE(std::equal(screen, screen + screenPixels, demo->assets.endPicture));
     releaseBlocks(*demo);
     std::free(demo->shell.chunkyBuffer);  // the run itself never releases it
+}
+
+}  // namespace
+
+namespace {
+
+// The name sprite is blended over the 3D objects of the same frame, not drawn under them.
+TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
+    // One big flat triangle facing the eye whichever way it is wound: one of the two is drawn.
+    const TestMesh sheet = {{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}};
+    uint16_t drawn[2];
+    for (int blue = 0; blue < 2; ++blue) {
+        RenderScene scene({sheet});
+        Demo& demo = scene.demo();
+        std::vector<int32_t> heightsA(heightFieldValues), heightsB(heightFieldValues);
+        std::vector<uint8_t> names(5 * 64000);
+        for (size_t pixel = 0; pixel < names.size(); pixel += 4) names[pixel + 1] = static_cast<uint8_t>(3 * blue);
+        demo.effects.water.waterHeightsA = heightsA.data();
+        demo.effects.water.waterHeightsB = heightsB.data();
+        demo.assets.nameSprites = names.data();
+        demo.shell.chunkyBuffer = scene.target().data();
+        std::fill(scene.target().begin(), scene.target().end(), uint16_t{0x1234});
+        std::fill_n(scene.textureSlot(2), textureSlotTexels, static_cast<uint16_t>(20 << 10 | 10 << 5 | 2));
+        for (int t = 0; t < 2; ++t) scene.setTexture(0, t, {{{0, 0}, {0, 0}, {0, 0}}}, 2);
+        for (int p = 0; p < demo.scene.totalPoints; ++p) demo.scene.vertexNormals[p] = {0, 0, 31, 0};
+        scene.object(0).active = 1.0f;
+        demo.sequence.partNumber = 1.0f;
+        demo.shell.frameTicks = 0.0f;
+
+        sequenceStep(demo);
+
+        // The sprite starts at 70, 120 (shared paths A and B at clock 0) and covers 150, 150.
+        drawn[blue] = scene.pixel(150, 150);
+    }
+    ASSERT_NE(drawn[0], 0x1234) << "the object covers the pixel";
+    ASSERT_LE(drawn[0] & 0x1F, 28);
+    EXPECT_EQ(drawn[1], drawn[0] + 3);
 }
 
 }  // namespace
