@@ -495,37 +495,60 @@ TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
 
 namespace {
 
-// The name sprite is blended over the 3D objects of the same frame, not drawn under them.
-TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
-    // One big flat triangle facing the eye whichever way it is wound: one of the two is drawn.
-    const TestMesh sheet = {{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}};
-    uint16_t drawn[2];
-    for (int blue = 0; blue < 2; ++blue) {
-        RenderScene scene({sheet});
+// A frame of the script over one big flat triangle of object 0 that covers the screen centre.
+struct SheetFrame {
+    // Facing the eye whichever way it is wound: one of the two triangles is drawn.
+    RenderScene scene{{{{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}}}};
+    std::vector<int32_t> heightsA = std::vector<int32_t>(heightFieldValues);
+    std::vector<int32_t> heightsB = std::vector<int32_t>(heightFieldValues);
+    std::vector<uint8_t> names = std::vector<uint8_t>(5 * 64000);
+    std::vector<uint16_t> titles = std::vector<uint16_t>(384000);
+    std::vector<uint32_t> fade = std::vector<uint32_t>(screenPixels);
+
+    explicit SheetFrame(float part) {
         Demo& demo = scene.demo();
-        std::vector<int32_t> heightsA(heightFieldValues), heightsB(heightFieldValues);
-        std::vector<uint8_t> names(5 * 64000);
-        for (size_t pixel = 0; pixel < names.size(); pixel += 4) names[pixel + 1] = static_cast<uint8_t>(3 * blue);
         demo.effects.water.waterHeightsA = heightsA.data();
         demo.effects.water.waterHeightsB = heightsB.data();
         demo.assets.nameSprites = names.data();
+        demo.assets.titlePictures = titles.data();
+        demo.assets.logoPicture = titles.data() + 96000;
+        demo.assets.fadePicture = fade.data();
+        for (size_t i = 0; i < titles.size(); ++i) titles[i] = static_cast<uint16_t>(i * 7 + 1);
         demo.shell.chunkyBuffer = scene.target().data();
         std::fill(scene.target().begin(), scene.target().end(), uint16_t{0x1234});
         std::fill_n(scene.textureSlot(2), textureSlotTexels, static_cast<uint16_t>(20 << 10 | 10 << 5 | 2));
         for (int t = 0; t < 2; ++t) scene.setTexture(0, t, {{{0, 0}, {0, 0}, {0, 0}}}, 2);
         for (int p = 0; p < demo.scene.totalPoints; ++p) demo.scene.vertexNormals[p] = {0, 0, 31, 0};
         scene.object(0).active = 1.0f;
-        demo.sequence.partNumber = 1.0f;
+        demo.sequence.partNumber = part;
         demo.shell.frameTicks = 0.0f;
+    }
+};
 
-        sequenceStep(demo);
-
+TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
+    uint16_t drawn[2];
+    for (int blue = 0; blue < 2; ++blue) {
+        SheetFrame frame(1.0f);
+        for (size_t pixel = 0; pixel < frame.names.size(); pixel += 4) frame.names[pixel + 1] = static_cast<uint8_t>(3 * blue);
+        sequenceStep(frame.scene.demo());
         // The sprite starts at 70, 120 (shared paths A and B at clock 0) and covers 150, 150.
-        drawn[blue] = scene.pixel(150, 150);
+        drawn[blue] = frame.scene.pixel(150, 150);
     }
     ASSERT_NE(drawn[0], 0x1234) << "the object covers the pixel";
     ASSERT_LE(drawn[0] & 0x1F, 28);
     EXPECT_EQ(drawn[1], drawn[0] + 3);
+}
+
+TEST(SequenceStep, TheStillLogoCoversTheObjectsDrawnInTheSameFrame) {
+    SheetFrame frame(-3.0f);
+    sequenceStep(frame.scene.demo());
+    const uint16_t* logo = frame.scene.demo().assets.logoPicture;
+    EXPECT_TRUE(std::equal(frame.scene.target().begin(), frame.scene.target().end(), logo));
+
+    // The same frame without the title step shows the object there.
+    SheetFrame later(5.0f);
+    sequenceStep(later.scene.demo());
+    EXPECT_NE(later.scene.pixel(160, 100), 0x1234);
 }
 
 }  // namespace
