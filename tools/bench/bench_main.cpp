@@ -187,7 +187,7 @@ void BM_WaterStep(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterStep)->Unit(benchmark::kMicrosecond);
 
-// Spans of 320 pixels over the rows of the chunky buffer, reading a water-lit texture with both
+// Spans of 320 pixels over the rows of the chunky buffer, reading texture slot 9 with both
 // coordinates moving across the span (so texel reads leave the cache line) and shades 4..27.
 template <SpanFiller filler>
 void BM_FillSpan(benchmark::State& state) {
