@@ -231,10 +231,8 @@ TEST_F(LoadedDemo, SetsUpPathsRecordsAndBlocks) {
         EXPECT_EQ(r.morphGapRange, morphs[i].gapRange) << i;
     }
 
-    for (int id = 0; id < blockCount; ++id) {
-        if (id == blockAnimationBank) continue;  // the morph loader's own block
-        EXPECT_NE(demo_->blocks.handle[id], nullptr) << id;
-    }
+    // Every block is held for the exit routine, the morph loader's animation bank included.
+    for (int id = 0; id < blockCount; ++id) EXPECT_NE(demo_->blocks.handle[id], nullptr) << id;
     EXPECT_EQ(demo_->assets.fileImage, nullptr);
     EXPECT_NE(demo_->shell.chunkyBuffer, nullptr);
     EXPECT_EQ(scene.meshBuffers[0].triangles, scene.triangles);
