@@ -1,10 +1,13 @@
 // Whole start-up from a complete data directory: printed lines, converted data and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "support/data_fixture.h"
@@ -238,6 +241,60 @@ TEST_F(LoadedDemo, SetsUpPathsRecordsAndBlocks) {
     EXPECT_EQ(scene.meshBuffers[0].triangles, scene.triangles);
     EXPECT_EQ(scene.meshBuffers[28].faceNodes + scene.meshBuffers[28].triangleCount,
               scene.faceNodes + 1 + scene.totalTriangles);
+}
+
+// Every allocation of a start-up, in order, with its size.
+std::vector<size_t> allocationSizes;
+void* recordingAllocate(size_t bytes) {
+    allocationSizes.push_back(bytes);
+    return std::malloc(bytes);
+}
+
+TEST(StartUp, AllocatesEveryBlockOnceWithItsSizeInStepOrder) {
+    DataFixture data;
+    auto demo = data.makeDemo();
+    demo->platform.allocate = recordingAllocate;
+    allocationSizes.clear();
+    testing::internal::CaptureStdout();
+    data.load(*demo);
+    testing::internal::GetCapturedStdout();
+    releaseBlocks(*demo);
+    std::free(demo->shell.chunkyBuffer);
+
+    const size_t points = static_cast<size_t>(data.totalPoints());
+    const size_t triangles = static_cast<size_t>(data.totalTriangles());
+    std::vector<size_t> objectImages;
+    char name[] = "data/3dobjekt01.lwob";
+    for (int i = 0; i < objectCount; ++i, nextFileName(name)) objectImages.push_back(data.bytes(name).size());
+
+    // Steps 1 to 4: chunky buffer, name frames, water fields, end picture, the four unread
+    // ".ch" files, font, texture bank (25 slots and the zero guard slot before slot 0), key paths.
+    std::vector<size_t> expected = {128000, 320000, 327680, 327680, 128000, 16384, 64000, 64000, 81920, 490,
+                                    26 * 131072, 29 * 3 * 64};
+    // Step 5: one image per object file; step 6: the morph keys.
+    expected.insert(expected.end(), objectImages.begin(), objectImages.end());
+    expected.push_back(points * 3 * 64);
+    // Step 7, in the order of the block table (the mesh buffers among themselves in any order).
+    std::vector<size_t> step7 = {400, 2097152, 16384, triangles * 64, 29 * 128 * 4};
+    std::vector<size_t> mesh = {points * 16, points * 16, points * 4, triangles * 64, triangles * 16,
+                                (triangles + 1) * sizeof(FaceNode)};
+    std::vector<size_t> after = {20256, 768000, 256000, points * 16, triangles * 8, 10240,
+                                 131072};  // ... and step 9's unread picture
+    ASSERT_GE(allocationSizes.size(), expected.size() + step7.size() + mesh.size() + after.size() + objectCount);
+    auto at = allocationSizes.begin();
+    EXPECT_EQ(std::vector<size_t>(at, at + static_cast<long>(expected.size())), expected);
+    at += static_cast<long>(expected.size());
+    EXPECT_EQ(std::vector<size_t>(at, at + static_cast<long>(step7.size())), step7);
+    at += static_cast<long>(step7.size());
+    std::vector<size_t> meshSeen(at, at + static_cast<long>(mesh.size()));
+    std::sort(meshSeen.begin(), meshSeen.end());
+    std::sort(mesh.begin(), mesh.end());
+    EXPECT_EQ(meshSeen, mesh);
+    at += static_cast<long>(mesh.size());
+    EXPECT_EQ(std::vector<size_t>(at, at + static_cast<long>(after.size())), after);
+    at += static_cast<long>(after.size());
+    // Step 13: the object files again, one image each.
+    EXPECT_EQ(std::vector<size_t>(at, at + objectCount), objectImages);
 }
 
 TEST(NextFileName, AdvancesTheLastTwoDigits) {
