@@ -1,6 +1,7 @@
 // The block registry: what start-up takes is exactly what the exit routine releases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -41,6 +42,33 @@ TEST(BlockRegistryDeathTest, FailedAllocationNamesTheBlock) {
     demo->platform.allocate = noMemory;
     EXPECT_EXIT(allocateBlock(*demo, blockGouraudTable, 2097152), testing::ExitedWithCode(66),
                 "^cannot allocate 2097152 bytes for the gouraud table\n$");
+}
+
+// The demo a death-test child is ending; its registry is looked at once the exit has begun.
+Demo* endingDemo = nullptr;
+uint16_t* keptChunkyBuffer = nullptr;
+void reportRegistryAtExit() {
+    int held = 0;
+    for (void* handle : endingDemo->blocks.handle) held += handle != nullptr;
+    std::fprintf(stderr, "%d held, chunky buffer %s\n", held,
+                 endingDemo->shell.chunkyBuffer == keptChunkyBuffer ? "kept" : "gone");
+}
+
+TEST(ExitDemoDeathTest, ReleasesWhatWasTakenKeepsTheChunkyBufferAndEndsWithTheStatus) {
+    for (int status : {0, 22, 66, 67}) {
+        EXPECT_EXIT(
+            {
+                endingDemo = new Demo;
+                keptChunkyBuffer = static_cast<uint16_t*>(std::malloc(chunkyBufferBytes));
+                endingDemo->shell.chunkyBuffer = keptChunkyBuffer;
+                allocateBlock(*endingDemo, blockNameSprites, 320000);
+                allocateBlock(*endingDemo, blockDepthBuckets, 10240);
+                std::atexit(reportRegistryAtExit);
+                exitDemo(*endingDemo, "reason", status);
+            },
+            testing::ExitedWithCode(status), "^0 held, chunky buffer kept\n$")
+            << status;
+    }
 }
 
 }  // namespace
