@@ -57,7 +57,8 @@ void mix(void*, Uint8* stream, int length) {
 void closeAtExit() { BASS_Free(); }
 
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the module's place is refused below instead of waiting for a writer.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         sound.failure = std::strerror(errno);
         return false;
@@ -71,6 +72,7 @@ bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     } else if (info.st_size > maxWholeFileBytes) {
         sound.failure = "larger than 64 MiB";
     } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         bytes.resize(static_cast<size_t>(info.st_size));
         size_t done = 0;
         ok = true;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 #include "support/child_process.h"
 #include "support/data_fixture.h"
@@ -84,6 +85,23 @@ TEST_F(DemoRun, ModuleThatIsNotAModuleEndsWith66) {
     data.remove("galaxy.mod");
     fs::create_directory(fs::path(data.root()) / "galaxy.mod");
     expectEnd(runDemo(), 66, "galaxy.mod: not a regular file");
+}
+
+TEST_F(DemoRun, FifoInPlaceOfAFileIsRefusedWithoutWaitingForAWriter) {
+    struct Case { const char* name; int status; const char* line; };
+    const Case cases[] = {
+        {"data/f", 67, "data/f: cannot be opened (not a regular file)"},
+        {"galaxy.mod", 66, "galaxy.mod: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes kept = data.bytes(c.name);
+        data.remove(c.name);
+        ASSERT_EQ(mkfifo((fs::path(data.root()) / c.name).c_str(), 0600), 0);
+        expectEnd(runDemo(), c.status, c.line);
+        data.remove(c.name);
+        data.write(c.name, kept);
+    }
 }
 
 // A real window under a virtual X server; once it is visible its size is noted and a key is
