@@ -123,6 +123,33 @@ TEST(ClipNearPlane, PositionsUseTheFullFractionAttributesASixBitWeight) {
     EXPECT_EQ(tri.shade[0], (31 << 16) / 64 * 63);
 }
 
+TEST(ClipNearPlane, AttributesRoundTowardMinusInfinity) {
+    // Corners 0 and 1 at depth 20 move halfway (t = 0.5, weight 32) towards corner 2 at 220;
+    // the halfway values -0.5 and -1.5 of a 16.16 unit round down, 3.5 and 4.5 as well.
+    const CornerData in[3] = {{0, 0, 20, 0, -1, 5}, {8, -8, 20, -3, 0, 7}, {0, 0, 220, -1, 0, 2}};
+    TriangleRecord tri = record(in);
+    clipNearPlane(tri);
+    expectCorner(tri, 0, {0, 0, 120, -1, -1, 3});
+    expectCorner(tri, 1, {4, -4, 120, -2, 0, 4});
+}
+
+TEST(ClipNearPlane, TheFractionsDenominatorIsRoundedToSinglePrecisionFirst) {
+    // Corner 0 at depth 117.5 is outside; corners 1 and 2 lie at depth 16777218, so both new
+    // points have t = 2.5 / 16777100.5, whose denominator rounds to 16777100 in single
+    // precision. The distance 2^26 to corners 1 and 2 scales t exactly into the position.
+    const CornerData in[3] = {{0, 0, 117.5f, 0, 0, 0}, {67108864.0f, 0, 16777218.0f, 0, 0, 0},
+                              {0, 67108864.0f, 16777218.0f, 0, 0, 0}};
+    const float t = static_cast<float>(2.5 / 16777100.0);
+    ASSERT_NE(t, static_cast<float>(2.5 / 16777100.5));
+    TriangleRecord tri = record(in);
+    clipNearPlane(tri);
+    ASSERT_TRUE(tri.secondTriangle);
+    EXPECT_EQ(tri.corner[0].x, 67108864.0f * t);
+    EXPECT_EQ(tri.corner[0].y, 0.0f);
+    EXPECT_EQ(tri.corner[splitCorner].x, 0.0f);
+    EXPECT_EQ(tri.corner[splitCorner].y, 67108864.0f * t);
+}
+
 TEST(ProjectCorner, ScalesByThreeHundredOverDepthAroundTheCentreAndTruncatesTowardZero) {
     struct Case {
         float x, y, z, cx, cy;
@@ -132,6 +159,9 @@ TEST(ProjectCorner, ScalesByThreeHundredOverDepthAroundTheCentreAndTruncatesTowa
         {30, -20, 150, 160, 100, 220 << 16, 60 << 16},
         {-0.3f, 0.3f, 300, 0, 0, -19660, 19660},   // -0.3 pixel: toward zero, not toward minus infinity
         {0, 0, 120, 17.5f, -3.25f, 17 * 65536 + 32768, -(3 * 65536 + 16384)},
+        // 160 + 300 / 121 = 162.4793..., times 65536 = 10648245.95 in double; single precision
+        // would give 10648246
+        {1, 1, 121, 160, 100, 10648245, 6716085},
     };
     for (const Case& c : cases) {
         TriangleCorner corner{c.x, c.y, c.z, 0, 0};

@@ -69,6 +69,13 @@ TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     FaceNode& inactive = scene.demo().scene.meshBuffers[2].faceNodes[0];
     inactive = {reinterpret_cast<FaceNode*>(&inactive), nullptr};
     place(3, 300, 300, 300);         // the control
+    // A sliver whose D is exactly -234: every product and sum is an integer below 2^53, so the
+    // double evaluation is exact. Single precision in the same grouping gives +2160.
+    place(4, 300, 301, 300);
+    Point4* sliver = scene.demo().scene.meshBuffers[4].viewPoints;
+    sliver[0] = {8611, 8667, 300, 0};
+    sliver[1] = {8612, 8668, 301, 0};
+    sliver[2] = {17223, 17337, 300, 0};
     sort();
     EXPECT_EQ(bucketOf(0), -1);
     EXPECT_EQ(bucketOf(1), -1);
@@ -76,6 +83,7 @@ TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     EXPECT_EQ(inactive.next, &inactive);   // untouched
     EXPECT_EQ(inactive.face, nullptr);
     EXPECT_EQ(bucketOf(3), 400);
+    EXPECT_EQ(bucketOf(4), 400);
 }
 
 TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {

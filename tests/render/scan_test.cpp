@@ -78,17 +78,34 @@ TEST_F(Scan, LongEdgeOnTheRightLeavesTheBottomRowAndTheRightColumnOpen) {
     EXPECT_EQ(edge(lowerEdgeRecord).rows, missingEdge);  // edge 0 -> 1 is flat
 }
 
-TEST_F(Scan, TwoSegmentsAgainstALongEdgeOnTheLeft) {
-    scan({{{0, 0}, {10, 5}, {0, 10}}});
-    const std::vector<Row> r = rows();
+TEST_F(Scan, TwoSegmentsTakeTheUpperShortEdgeFirst) {
+    struct Case {
+        const char* name;
+        std::array<std::array<double, 2>, 3> corners;
+        int first[10];   // first covered column of rows 0..9 (rows of width 0 are not checked)
+    };
     const int widths[10] = {0, 2, 4, 6, 8, 10, 8, 6, 4, 2};
-    for (int y = 0; y < 10; ++y) {
-        EXPECT_EQ(r[y].count, widths[y]) << y;
-        if (widths[y]) {
-            EXPECT_EQ(r[y].first, 0) << y;
+    const Case cases[] = {
+        // Two down edges: the long edge 2 -> 0 (x = 0) on the left; the upper short edge is
+        // edge 0, the first of the two.
+        {"long edge on the left", {{{0, 0}, {10, 5}, {0, 10}}}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // One down edge: the long edge 0 -> 1 (x = 10) on the right; the upper short edge is
+        // edge 2 (from the top corner), the second of the two, and must be walked first.
+        {"long edge on the right", {{{10, 0}, {10, 10}, {0, 5}}}, {10, 8, 6, 4, 2, 0, 2, 4, 6, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(buffer.begin(), buffer.end(), background);
+        scan(c.corners);
+        const std::vector<Row> r = rows();
+        for (int y = 0; y < 10; ++y) {
+            EXPECT_EQ(r[y].count, widths[y]) << y;
+            if (widths[y]) {
+                EXPECT_EQ(r[y].first, c.first[y]) << y;
+            }
         }
+        EXPECT_EQ(total(), 50);
     }
-    EXPECT_EQ(total(), 50);
 }
 
 TEST_F(Scan, WrongWindingAndSingleRowTrianglesDrawNothing) {

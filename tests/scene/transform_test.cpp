@@ -217,6 +217,7 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
     EXPECT_EQ(scene.demo().scene.vertexNormals[0].z, 31.0f);
     EXPECT_EQ(o.angleZ, 0.0f);
     EXPECT_EQ(v[1].x, 10.0f);
+    EXPECT_EQ(v[1].z, 0.0f);   // no depth flip either
 }
 
 }  // namespace
