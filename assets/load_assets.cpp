@@ -1,5 +1,4 @@
 // Start-up: allocates every block, reads every data file and runs the other subsystems' set-up.
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +39,12 @@ constexpr size_t depthBucketBytes = 10240 > depthBucketCount * sizeof(FaceNode*)
                                         ? 10240 : depthBucketCount * sizeof(FaceNode*);
 constexpr int keyPathsPerObject = 3;                // offsetX, offsetY, offsetZ
 constexpr int keyPathsPerPoint = 3;                 // x, y, z
+
+// The texture data of a triangle whose 3ddata file is not exactly the right size: corners at
+// texels (2, 2), (200, 200), (0, 200), (2, 2) of the third texture slot; bytes 20..35 zero and
+// 36..63 not written.
+constexpr uint8_t defaultAttributeRecord[36] = {0x01, 0x00, 0x01, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00,
+                                                0x00, 0x64, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x04};
 
 // A texture offset must leave a whole texture inside the bank.
 constexpr int64_t textureBankBytes = int64_t{textureSlots} * textureSlotBytes;
@@ -96,10 +101,7 @@ void readTriangleAttributes(Demo& demo) {
             readDataFile(demo, handle, path, records, bytes);
         } else {
             for (int32_t t = 0; t < triangles; ++t) {
-                static constexpr uint8_t defaultRecord[36] = {
-                    0x01, 0x00, 0x01, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00,
-                    0x01, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
-                std::memcpy(records[t].bytes, defaultRecord, sizeof defaultRecord);
+                std::memcpy(records[t].bytes, defaultAttributeRecord, sizeof defaultAttributeRecord);
             }
         }
         closeDataFile(demo, handle);

@@ -110,6 +110,9 @@ void Console::open(const char* title, int width, int height, const Format& forma
 
     SDL_ShowCursor(SDL_DISABLE);
     SDL_RaiseWindow(window);
+    // Take the keyboard even where no window manager hands it over; drivers without input
+    // focus decline, which does not hinder the demo.
+    SDL_SetWindowInputFocus(window);
     if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0) raiseSdlError();
     if (SDL_RenderClear(renderer) != 0) raiseSdlError();
     SDL_RenderPresent(renderer);

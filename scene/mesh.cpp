@@ -52,10 +52,10 @@ void setUpMeshBuffers(Demo& demo) {
 void resetObjects(Demo& demo) {
     for (int i = 0; i < objectCount; ++i) {
         SceneObject& record = demo.scene.objectRecords[i];
-        zeroSlots(record, 9, 23);    // radians, switches, angles, orbit angles, offsets
-        zeroSlots(record, 36, 38);   // light radians
-        zeroSlots(record, 42, 55);   // light angles, switches and every speed
-        zeroSlots(record, 58, 63);   // blend mode, translate, wander
+        zeroSlots(record, slotAngleZRad, slotOffsetZ);            // radians, switches, angles, offsets
+        zeroSlots(record, slotLightAngleZRad, slotLightAngleXRad);
+        zeroSlots(record, slotLightAngleZ, slotLightSpinX);       // light angles, switches, every speed
+        zeroSlots(record, slotBlendMode, 63);                     // blend mode, translate, wander
         record.centerX = 160.0f;
         record.centerY = 100.0f;
         record.morphGapBase = 30.0f;

@@ -194,10 +194,11 @@ void loadAnimations(Demo& demo) {
 
     walkShapeBlocks(demo, loadedBytes);
     if (demo.scene.shapeCount < reachableShapeCount) {
-        // Name the file holding the first block that is not whole.
+        // Name the file holding the first block that is not whole: a numbered file, or the
+        // first file when its six blocks leave bytes over that now follow the numbered ones.
         const auto stop = static_cast<int64_t>(demo.scene.shapeWalkEnd);
-        const char* culprit = spans[numberedAnimationFiles - 1].name;
-        if (stop < spans[0].start) culprit = mainAnimationFile;
+        const FileSpan& last = spans[numberedAnimationFiles - 1];
+        const char* culprit = stop < last.end || last.end == loadedBytes ? last.name : mainAnimationFile;
         for (const FileSpan& span : spans) {
             if (stop >= span.start && stop < span.end) culprit = span.name;
         }

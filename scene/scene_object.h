@@ -69,45 +69,122 @@ struct SceneObject {
     float unused76[52];      // 76..127
 };
 
+// The slot numbers by name: the script and the tests can speak of a slot either way.
+enum SceneSlot : int {
+    slotRotation = 0,
+    slotAngleZRad = 9,
+    slotAngleYRad = 10,
+    slotAngleXRad = 11,
+    slotActive = 12,
+    slotAngleZ = 13,
+    slotAngleY = 14,
+    slotAngleX = 15,
+    slotMorphSelect = 16,
+    slotLit = 17,
+    slotOrbitAngleZ = 18,
+    slotOrbitAngleY = 19,
+    slotOrbitAngleX = 20,
+    slotOffsetX = 21,
+    slotOffsetY = 22,
+    slotOffsetZ = 23,
+    slotOrbitAngleZRad = 24,
+    slotOrbitAngleYRad = 25,
+    slotOrbitAngleXRad = 26,
+    slotOrbitRotation = 27,
+    slotLightAngleZRad = 36,
+    slotLightAngleYRad = 37,
+    slotLightAngleXRad = 38,
+    slotLightDirX = 39,
+    slotLightDirY = 40,
+    slotLightDirZ = 41,
+    slotLightAngleZ = 42,
+    slotLightAngleY = 43,
+    slotLightAngleX = 44,
+    slotOrbit = 45,
+    slotMorphing = 46,
+    slotSpinZ = 47,
+    slotSpinY = 48,
+    slotSpinX = 49,
+    slotOrbitSpinZ = 50,
+    slotOrbitSpinY = 51,
+    slotOrbitSpinX = 52,
+    slotLightSpinZ = 53,
+    slotLightSpinY = 54,
+    slotLightSpinX = 55,
+    slotCenterX = 56,
+    slotCenterY = 57,
+    slotBlendMode = 58,
+    slotTranslate = 59,
+    slotWander = 61,
+    slotMorphKeyTime0 = 64,
+    slotMorphKeyTime1 = 65,
+    slotMorphKeyTime2 = 66,
+    slotMorphKeyTime3 = 67,
+    slotMorphClock = 68,
+    slotMorphShape = 69,
+    slotMorphShapeLast = 70,
+    slotMorphShapeFirst = 71,
+    slotMorphGapBase = 74,
+    slotMorphGapRange = 75,
+};
+
 #define SCENE_SLOT(field, number) static_assert(offsetof(SceneObject, field) == (number) * sizeof(float))
 static_assert(sizeof(SceneObject) == 128 * sizeof(float));
-SCENE_SLOT(rotation, 0);
-SCENE_SLOT(angleZRad, 9);
-SCENE_SLOT(angleXRad, 11);
-SCENE_SLOT(active, 12);
-SCENE_SLOT(angleZ, 13);
-SCENE_SLOT(angleX, 15);
-SCENE_SLOT(morphSelect, 16);
-SCENE_SLOT(lit, 17);
-SCENE_SLOT(orbitAngleZ, 18);
-SCENE_SLOT(offsetX, 21);
-SCENE_SLOT(offsetZ, 23);
-SCENE_SLOT(orbitAngleZRad, 24);
-SCENE_SLOT(orbitRotation, 27);
-SCENE_SLOT(lightAngleZRad, 36);
-SCENE_SLOT(lightDirX, 39);
-SCENE_SLOT(lightDirZ, 41);
-SCENE_SLOT(lightAngleZ, 42);
-SCENE_SLOT(lightAngleX, 44);
-SCENE_SLOT(orbit, 45);
-SCENE_SLOT(morphing, 46);
-SCENE_SLOT(spinZ, 47);
-SCENE_SLOT(orbitSpinZ, 50);
-SCENE_SLOT(lightSpinZ, 53);
-SCENE_SLOT(lightSpinX, 55);
-SCENE_SLOT(centerX, 56);
-SCENE_SLOT(centerY, 57);
-SCENE_SLOT(blendMode, 58);
-SCENE_SLOT(translate, 59);
-SCENE_SLOT(wander, 61);
-SCENE_SLOT(morphKeyTime0, 64);
-SCENE_SLOT(morphKeyTime3, 67);
-SCENE_SLOT(morphClock, 68);
-SCENE_SLOT(morphShape, 69);
-SCENE_SLOT(morphShapeLast, 70);
-SCENE_SLOT(morphShapeFirst, 71);
-SCENE_SLOT(morphGapBase, 74);
-SCENE_SLOT(morphGapRange, 75);
+SCENE_SLOT(rotation, slotRotation);
+SCENE_SLOT(angleZRad, slotAngleZRad);
+SCENE_SLOT(angleYRad, slotAngleYRad);
+SCENE_SLOT(angleXRad, slotAngleXRad);
+SCENE_SLOT(active, slotActive);
+SCENE_SLOT(angleZ, slotAngleZ);
+SCENE_SLOT(angleY, slotAngleY);
+SCENE_SLOT(angleX, slotAngleX);
+SCENE_SLOT(morphSelect, slotMorphSelect);
+SCENE_SLOT(lit, slotLit);
+SCENE_SLOT(orbitAngleZ, slotOrbitAngleZ);
+SCENE_SLOT(orbitAngleY, slotOrbitAngleY);
+SCENE_SLOT(orbitAngleX, slotOrbitAngleX);
+SCENE_SLOT(offsetX, slotOffsetX);
+SCENE_SLOT(offsetY, slotOffsetY);
+SCENE_SLOT(offsetZ, slotOffsetZ);
+SCENE_SLOT(orbitAngleZRad, slotOrbitAngleZRad);
+SCENE_SLOT(orbitAngleYRad, slotOrbitAngleYRad);
+SCENE_SLOT(orbitAngleXRad, slotOrbitAngleXRad);
+SCENE_SLOT(orbitRotation, slotOrbitRotation);
+SCENE_SLOT(lightAngleZRad, slotLightAngleZRad);
+SCENE_SLOT(lightAngleYRad, slotLightAngleYRad);
+SCENE_SLOT(lightAngleXRad, slotLightAngleXRad);
+SCENE_SLOT(lightDirX, slotLightDirX);
+SCENE_SLOT(lightDirY, slotLightDirY);
+SCENE_SLOT(lightDirZ, slotLightDirZ);
+SCENE_SLOT(lightAngleZ, slotLightAngleZ);
+SCENE_SLOT(lightAngleY, slotLightAngleY);
+SCENE_SLOT(lightAngleX, slotLightAngleX);
+SCENE_SLOT(orbit, slotOrbit);
+SCENE_SLOT(morphing, slotMorphing);
+SCENE_SLOT(spinZ, slotSpinZ);
+SCENE_SLOT(spinY, slotSpinY);
+SCENE_SLOT(spinX, slotSpinX);
+SCENE_SLOT(orbitSpinZ, slotOrbitSpinZ);
+SCENE_SLOT(orbitSpinY, slotOrbitSpinY);
+SCENE_SLOT(orbitSpinX, slotOrbitSpinX);
+SCENE_SLOT(lightSpinZ, slotLightSpinZ);
+SCENE_SLOT(lightSpinY, slotLightSpinY);
+SCENE_SLOT(lightSpinX, slotLightSpinX);
+SCENE_SLOT(centerX, slotCenterX);
+SCENE_SLOT(centerY, slotCenterY);
+SCENE_SLOT(blendMode, slotBlendMode);
+SCENE_SLOT(translate, slotTranslate);
+SCENE_SLOT(wander, slotWander);
+SCENE_SLOT(morphKeyTime0, slotMorphKeyTime0);
+SCENE_SLOT(morphKeyTime1, slotMorphKeyTime1);
+SCENE_SLOT(morphKeyTime2, slotMorphKeyTime2);
+SCENE_SLOT(morphKeyTime3, slotMorphKeyTime3);
+SCENE_SLOT(morphClock, slotMorphClock);
+SCENE_SLOT(morphShape, slotMorphShape);
+SCENE_SLOT(morphShapeLast, slotMorphShapeLast);
+SCENE_SLOT(morphShapeFirst, slotMorphShapeFirst);
+SCENE_SLOT(morphGapBase, slotMorphGapBase);
+SCENE_SLOT(morphGapRange, slotMorphGapRange);
 #undef SCENE_SLOT
 
 // A switch is on for any value other than 0.0.

@@ -296,7 +296,6 @@ void sequenceStep(Demo& demo) {
     demo.render.renderPitch = screenWidth;
     drawDepthBuckets(demo);
 
-    const float part = demo.sequence.partNumber;
-    if (part >= 0.0f && part <= 2.0f) nameSpriteStep(demo);
-    if (part < 2.0f) titleStep(demo);
+    if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) nameSpriteStep(demo);
+    if (demo.sequence.partNumber < 2.0f) titleStep(demo);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -79,11 +80,10 @@ TEST_F(LoadedDemo, PrintsTheStartUpLinesInOrder) {
     for (int n = 1; n <= 22; ++n) expected += std::to_string(n) + "\n";
     objectLines();
     for (int i = 0; i < objectCount; ++i) expected += std::to_string(data_->counts(i).triangleCount * 64) + "\n";
-    // Between these and the last line come the morph loader's own lines.
-    const std::string last = "Please wait, calculating gouraud tabell\n";
-    ASSERT_GE(printed_->size(), expected.size() + last.size());
-    EXPECT_EQ(printed_->substr(0, expected.size()), expected);
-    EXPECT_EQ(printed_->substr(printed_->size() - last.size()), last);
+    // The morph loader prints the point counts of the first animation file's six shapes.
+    for (int shape = 0; shape < 6; ++shape) expected += std::to_string(data_->shapePointCounts()[shape]) + "\n";
+    expected += "Please wait, calculating gouraud tabell\n";
+    EXPECT_EQ(*printed_, expected);
 }
 
 TEST_F(LoadedDemo, PicturesAreConvertedFromBigEndian) {
@@ -141,8 +141,7 @@ TEST_F(LoadedDemo, ObjectPointsAreScaledByForty) {
     const Scene& scene = demo_->scene;
     EXPECT_EQ(scene.totalPoints, data_->totalPoints());
     EXPECT_EQ(scene.totalTriangles, data_->totalTriangles());
-    // Objects 0..3 are rewritten by the morph set-up only when they morph; check the others.
-    for (int i = 4; i < objectCount; ++i) {
+    for (int i = 0; i < objectCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(scene.objectCounts[i].pointCount, data_->counts(i).pointCount);
         EXPECT_EQ(scene.objectCounts[i].triangleCount, data_->counts(i).triangleCount);
@@ -195,6 +194,20 @@ TEST_F(LoadedDemo, SetsUpPathsRecordsAndBlocks) {
     for (int32_t p = pointBase(4); p < scene.totalPoints; ++p) {
         ASSERT_TRUE(same(scene.morphKeys[3 * p], keyPathA) && same(scene.morphKeys[3 * p + 1], keyPathB) &&
                     same(scene.morphKeys[3 * p + 2], keyPathA)) << p;
+    }
+
+    // Objects 0..3 take their keys from shapes k and k + 1 of their cycles, one fill each.
+    const int firstShape[4] = {0, 3, 10, 6};
+    for (int i = 0; i < 4; ++i) {
+        for (int32_t j = 0; j < data_->counts(i).pointCount; ++j) {
+            for (int c = 0; c < 3; ++c) {
+                const KeyPath& keys = scene.morphKeys[3 * (pointBase(i) + j) + c];
+                float a = data_->shapePoint(firstShape[i], j)[c];
+                float b = data_->shapePoint(firstShape[i] + 1, j)[c];
+                ASSERT_TRUE(keys.key[0] == a && keys.key[1] == b && keys.key[2] == a && keys.key[3] == b)
+                    << "object " << i << " point " << j << " coordinate " << c;
+            }
+        }
     }
 
     // The morph set-up of objects 0..3.
@@ -277,6 +290,14 @@ TEST(StartUpDeathTest, FontOfFewerBytesEndsAfterTheFirstLine) {
                 "^hej\ndata/f: too short: 489 bytes where 490 are needed\n$");
     data.resize("data/f", 500);
     EXPECT_EXIT(startUpWithOutputOnStderr(data), testing::ExitedWithCode(0), "");
+}
+
+TEST(StartUpDeathTest, ObjectFileOverTheSizeLimitIsRefused) {
+    DataFixture data;
+    // A sparse file: no need to write 64 MiB.
+    std::filesystem::resize_file(data.root() + "/data/3dobjekt01.lwob", 64ull * 1024 * 1024 + 1);
+    EXPECT_EXIT(startUpWithOutputOnStderr(data), testing::ExitedWithCode(67),
+                "^hej\ndata/3dobjekt01.lwob: the file is larger than 64 MiB\n$");
 }
 
 TEST(StartUpDeathTest, EmptyObjectFileEndsWithFileError) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "shell/demo.h"
+#include "support/data_fixture.h"
 
 namespace {
 
@@ -310,6 +312,47 @@ TEST(SequenceStep, TheWholeRunFollowsThePartsInOrderAndMorphsOnlyIn0_1_4_6And9) 
     EXPECT_EQ(d.sequence().partNumber, 10.0f);
     // Including the one frame of part 3, which already runs part 4 with its morphing object 1.
     EXPECT_EQ(morphingParts, (std::set<float>{0, 1, 4, 6, 9}));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole run over a complete data directory, through the real start-up and every effect.
+TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
+    DataFixture data;
+    std::unique_ptr<Demo> demo = data.makeDemo();
+    testing::internal::CaptureStdout();
+    data.load(*demo);
+    testing::internal::GetCapturedStdout();
+    clearChunkyBuffer(*demo);
+    const uint16_t* screen = demo->shell.chunkyBuffer;
+
+    const int base0 = 0;  // object 0's first point
+    const Point4 loaded0 = demo->scene.objectPoints[base0];
+    bool morphedInPart0 = false;
+    bool drewInPart4 = false;
+    demo->shell.frameTicks = 0.0f;
+    for (int frame = 0; frame < 20000 && demo->sequence.partNumber != 10.0f; ++frame) {
+        sequenceStep(*demo);
+        demo->shell.frameTicks = 5.0f;
+        const float part = demo->sequence.partNumber;
+        if (part == 0.0f) {
+            const Point4 p = demo->scene.objectPoints[base0];
+            morphedInPart0 = morphedInPart0 || p.x != loaded0.x || p.y != loaded0.y || p.z != loaded0.z;
+        }
+        if (part == 4.0f && !drewInPart4) {
+            // Part 4 starts on a cleared screen: anything lit now was drawn by its objects.
+            drewInPart4 = std::any_of(screen, screen + screenPixels, [](uint16_t p) { return p != 0; });
+        }
+    }
+    ASSERT_EQ(demo->sequence.partNumber, 10.0f);
+    EXPECT_TRUE(morphedInPart0) << "object 0 takes its shapes from the bank while it slides in";
+    EXPECT_TRUE(drewInPart4);
+    sequenceStep(*demo);
+    EXPECT_TRUE(std::equal(screen, screen + screenPixels, demo->assets.endPicture));
+    releaseBlocks(*demo);
+    std::free(demo->shell.chunkyBuffer);  // the run itself never releases it
 }
 
 }  // namespace

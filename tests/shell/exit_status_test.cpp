@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/child_process.h"
@@ -84,13 +86,15 @@ TEST_F(DemoRun, ModuleThatIsNotAModuleEndsWith66) {
     expectEnd(runDemo(), 66, "galaxy.mod: not a regular file");
 }
 
-// A real window under a virtual X server; once it is visible a key is typed into it.
+// A real window under a virtual X server; once it is visible its size is noted and a key is
+// typed into it.
 TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
     options.unsetEnv = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
     options.setEnv = {{"SDL_AUDIODRIVER", "dummy"}};
     const std::string typeKey =
         "\"$0\" & demo=$!\n"
         "( window=$(xdotool search --sync --onlyvisible --name '^Tunnel demo$' | head -n 1)\n"
+        "  xdotool getwindowgeometry --shell \"$window\" > window.txt\n"
         "  xdotool windowfocus --sync \"$window\" && xdotool key space ) &\n"
         "wait \"$demo\"\n";
     ChildResult run = runChild({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "sh", "-c", typeKey,
@@ -98,6 +102,11 @@ TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
                                options);
     expectEnd(run, 0, "");
     EXPECT_EQ(run.err, "");
+    // The largest whole multiple of 320x200 within nine tenths of the 1280x800 screen.
+    std::ifstream geometry(data.root() + "/window.txt");
+    std::string text((std::istreambuf_iterator<char>(geometry)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("WIDTH=960\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("HEIGHT=600\n"), std::string::npos) << text;
 }
 
 }  // namespace

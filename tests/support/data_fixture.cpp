@@ -205,7 +205,7 @@ ObjectModel pentagonalPyramid(float size) {
 }
 
 // Shape block point j of shape s for a model: its points grown with the shape number.
-std::array<float, 4> shapePoint(const ObjectModel& model, int s, size_t j) {
+std::array<float, 4> shapeBlockPoint(const ObjectModel& model, int s, size_t j) {
     const auto& p = model.points[j % model.points.size()];
     float grow = 1.0f + 0.125f * static_cast<float>(s);
     return {p[0] * grow, p[1] * grow + 0.0625f * static_cast<float>(j), p[2] * grow, 0.5f};
@@ -283,8 +283,14 @@ DataFixture::DataFixture() {
     Bytes first;
     for (int s = 0; s < 6; ++s) {
         putBig32(first, static_cast<uint32_t>(shapeCounts_[s]));
+        shapes_.emplace_back();
         for (int j = 0; j < shapeCounts_[s]; ++j) {
-            for (float c : shapePoint(models_[shapeOwner[s]], s, static_cast<size_t>(j))) putBigFloat(first, c);
+            std::array<float, 4> p = shapeBlockPoint(models_[shapeOwner[s]], s, static_cast<size_t>(j));
+            for (float& c : p) {
+                putBigFloat(first, c);
+                c = static_cast<float>(c * 40.0);
+            }
+            shapes_.back().push_back(p);
         }
     }
     files_["data/3danim"] = first;
@@ -293,10 +299,14 @@ DataFixture::DataFixture() {
         int s = 5 + n;
         Bytes block;
         putLittle32(block, static_cast<uint32_t>(shapeCounts_[s]));
+        shapes_.emplace_back();
         for (int j = 0; j < shapeCounts_[s]; ++j) {
-            for (float c : shapePoint(models_[shapeOwner[s]], s, static_cast<size_t>(j))) {
-                putLittleFloat(block, c * 40.0f);
+            std::array<float, 4> p = shapeBlockPoint(models_[shapeOwner[s]], s, static_cast<size_t>(j));
+            for (float& c : p) {
+                c = static_cast<float>(c * 40.0);
+                putLittleFloat(block, c);
             }
+            shapes_.back().push_back(p);
         }
         files_[numberedName("data/3danim", n)] = block;
     }

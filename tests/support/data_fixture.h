@@ -82,13 +82,15 @@ public:
     void remove(const std::string& name);
     void resize(const std::string& name, size_t size);  // truncates, or pads with zeros
 
-    // The model behind object i (not for the raw-layout object 28) and its expected counts.
+    // The model behind object i (object 28 is written in the raw layout with w = 1) and its counts.
     const ObjectModel& model(int object) const { return models_[object]; }
     ObjectCounts counts(int object) const { return counts_[object]; }
     int32_t totalPoints() const;
     int32_t totalTriangles() const;
     // Point counts of the shape blocks 0..15 in bank order.
     const std::vector<int32_t>& shapePointCounts() const { return shapeCounts_; }
+    // Point j of shape block s as the bank holds it after loading (x, y, z, w at object scale).
+    const std::array<float, 4>& shapePoint(int shape, int point) const { return shapes_[shape][point]; }
 
     // A fresh Demo whose file access is the platform's.
     std::unique_ptr<Demo> makeDemo() const;
@@ -103,6 +105,7 @@ private:
     std::array<ObjectModel, objectCount> models_;
     std::array<ObjectCounts, objectCount> counts_{};
     std::vector<int32_t> shapeCounts_;
+    std::vector<std::vector<std::array<float, 4>>> shapes_;
 };
 
 // Name of a numbered file: numberedName("data/texture", 5) is "data/texture05".

@@ -251,14 +251,14 @@ Mesh tunnel(float nearZ, float farZ, float nearRadius, float farRadius, int ring
     for (int k = 0; k <= rings; ++k) {
         float s = float(k) / float(rings);
         float z = nearZ + (farZ - nearZ) * s;
-        float radius = (nearRadius + (farRadius - nearRadius) * s) * (1.0f + 0.09f * std::sin(2.0f * pi * float(ribs) * s));
+        float radius = (nearRadius + (farRadius - nearRadius) * s) * (1.0f + 0.15f * std::sin(2.0f * pi * float(ribs) * s));
         for (int j = 0; j < segments; ++j) {
             float angle = 2.0f * pi * float(j) / float(segments);
             mesh.points.push_back({radius * std::cos(angle), radius * std::sin(angle), z});
         }
     }
     int tip = int(mesh.points.size());
-    mesh.points.push_back({0, 0, farZ - (farZ - nearZ) / float(rings)});
+    mesh.points.push_back({0, 0, farZ + (farZ - nearZ) / float(rings)});
     auto at = [&](int k, int j) { return k * segments + (j % segments); };
     int bands = rings + 1;
     for (int k = 0; k < bands; ++k) {

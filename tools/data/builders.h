@@ -54,8 +54,8 @@ TorusShape plainTorus(float major, float minor);
 TorusShape twistedTorus(float major, float minor, int lobes);  // tube with a lobed, twisting section
 TorusShape torusKnot(float scale, float tubeRadius, int p, int q);
 
-// The tunnel: a ribbed funnel along z seen from inside, open at the near end (+z), closed in a
-// point at the far end.
+// The tunnel: a ribbed funnel along z seen from inside, open at the near end (+z), closed by a
+// cone whose point lies one ring beyond the far end.
 Mesh tunnel(float nearZ, float farZ, float nearRadius, float farRadius, int rings, int segments, int ribs,
             UvLayout layout);
 

@@ -17,7 +17,6 @@ public:
     }
     // Uniform in [0, 1), from the top 24 bits.
     float unit() { return float(next() >> 40) * (1.0f / 16777216.0f); }
-    float range(float low, float high) { return low + (high - low) * unit(); }
     int below(int n) { return int((next() >> 33) % uint64_t(n)); }
 
 private:

@@ -32,6 +32,7 @@ enum Slot : int {
     domeSlot = 20,    // rippled by the water in the last part
     tunnelSlot = 21,  // the water's target from the start
     goldSlot = 22,
+    // Slots 9, 17 and 23 hold the pictures the water refracts; no object reads them directly.
 };
 
 // Grids of the morphing objects; every shape of an object uses its object's grid.
@@ -43,7 +44,7 @@ constexpr Grid satelliteGrid{10, 14};    // object 1
 constexpr Grid coreGrid{10, 16};         // object 2
 constexpr Grid changelingGrid{20, 28};   // object 3
 
-
+// Names the mesh's surface, gives it a colour for other tools and paints it from one slot.
 Mesh finish(Mesh mesh, const char* surface, int slot, float red, float green, float blue) {
     mesh.surface = surface;
     mesh.red = red;
@@ -58,19 +59,20 @@ Vec3 rotateAboutX(Vec3 p, float angle) {
     return {p.x, p.y * c - p.z * s, p.y * s + p.z * c};
 }
 
-Vec3 rotateAboutZ(Vec3 p, float angle) {
+Vec3 rotateAboutY(Vec3 p, float angle) {
     float c = std::cos(angle), s = std::sin(angle);
-    return {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
+    return {p.x * c - p.z * s, p.y, p.x * s + p.z * c};
 }
 
-// Three thin rings at different tilts round the pulsing core.
+// Three thin rings round the pulsing core, standing on the vertical axis a third of a turn
+// apart like an armillary sphere, so they are never all seen edge-on at once.
 Mesh orbitRings() {
     Mesh rings;
     const float radii[3] = {1.75f, 2.1f, 2.45f};
-    const float tilts[3] = {0.0f, 1.05f, -1.05f};
+    const float turns[3] = {0.0f, pi / 3.0f, -pi / 3.0f};
     for (int i = 0; i < 3; ++i) {
         Mesh ring = torusGrid(40, 8, plainTorus(radii[i], 0.11f), {4, 1, false, false});
-        transformPoints(ring, [&](Vec3 p) { return rotateAboutZ(rotateAboutX(p, 0.5f * pi), tilts[i]); });
+        transformPoints(ring, [&](Vec3 p) { return rotateAboutY(rotateAboutX(p, 0.5f * pi), turns[i]); });
         appendMesh(rings, ring);
     }
     return rings;
@@ -82,6 +84,18 @@ SphereShape twistedCube(float radius, float exponent, float turnsPerUnit) {
 
 }  // namespace
 
+// The cast, in file units (x 40 on loading). The screen is covered in every scene: the opening
+// runs inside the tunnel (18); the later scenes run inside large rooms around the camera (17, 16,
+// 14, 6), wound to be seen from inside, so nothing leaves trails. Around them:
+//   0, 1      lit morphing centrepiece (radius ~2) and its small satellite (~0.9)
+//   19        a flat glowing flare facing the eye, drawn additively
+//   8, 9, 10  three small shapes side by side: a twisted ring, a rounded dice, a cut gem
+//   12, 13    additive glowing shell and halo, around the satellite and later on their own
+//   15        a trefoil knot in the machine hall (16)
+//   2, 11     the pulsing lava core and its rings in the lattice cage (14)
+//   20, 21    additive hot star and neon ring under the sky dome (6)
+//   3         the large gold morphing shape under the rippling dome
+//   4, 5, 7, 22..28  small solids that are never shown; 27 and 28 in the raw layout
 std::vector<DemoObject> buildObjects() {
     std::vector<DemoObject> objects(objectCount);
     auto set = [&](int index, Mesh mesh, bool raw = false) {
@@ -119,7 +133,7 @@ std::vector<DemoObject> buildObjects() {
                    0.4f, 0.45f, 0.55f));
     set(17, finish(sphereGrid(14, 24, roundSphere(12.0f), {3, 4, false, false}, true), "StarSphere", nebulaSlot, 0.3f,
                    0.1f, 0.4f));
-    set(18, finish(tunnel(12.75f, -9.0f, 6.0f, 2.2f, 29, 32, 10, {5, 2, true, true}), "TunnelWall", tunnelSlot, 0.3f,
+    set(18, finish(tunnel(12.75f, -8.0f, 6.0f, 2.2f, 29, 32, 8, {3, 4, true, true}), "TunnelWall", tunnelSlot, 0.3f,
                    0.6f, 0.9f));
     set(19, finish(flatDisc(1.8f, 16), "BrightFlare", flareSlot, 1.0f, 0.8f, 0.5f));
     set(20, finish(sphereGrid(12, 16, spikyStar(1.1f, 0.9f, 8), {1, 2, false, false}), "HotStar", hotStarSlot, 1.0f, 0.7f,

@@ -159,7 +159,11 @@ Image techPanels() {
         uint32_t id = uint32_t(int(x) / 64 + 4 * (int(y) / 32));
         float tone = 0.32f + 0.12f * hashUnit(id, 3, 9);
         float grain = fractalNoise(x, y, 32, 3, 77) * 0.12f;
-        Rgb base = Rgb{tone * 0.85f, tone * 0.95f, tone * 1.2f} + Rgb{grain, grain, grain};
+        Rgb tint = hashUnit(id, 4, 5) > 0.7f ? Rgb{0.7f, 1.05f, 1.1f} : Rgb{0.85f, 0.95f, 1.2f};
+        Rgb base = tint * tone + Rgb{grain, grain, grain};
+        if (hashUnit(id, 6, 7) > 0.8f && py > 22 && py < 29) {  // a hazard band
+            base = (int(x + y) / 5) % 2 ? Rgb{0.95f, 0.7f, 0.1f} : Rgb{0.08f, 0.07f, 0.06f};
+        }
         if (px < 2 || py < 2) base = base + Rgb{0.3f, 0.3f, 0.35f};          // lit bevel
         if (px > 61 || py > 29) base = base * 0.35f;                         // shadowed bevel
         if (hashUnit(id, 7, 1) > 0.6f && py > 12 && py < 19 && px > 8 && px < 56) {  // vents
@@ -321,9 +325,10 @@ Image crystal() {
         Cells c = cellsAt(x, y, 6, 808);
         float edge = c.second - c.nearest;
         float facet = hashUnit(c.id, 1, 2);
-        Rgb body = mix(Rgb{0.1f, 0.3f, 0.8f}, Rgb{0.6f, 0.2f, 0.9f}, facet);
-        body = body * (0.6f + 0.6f * hashUnit(c.id, 3, 4));
-        return mix(Rgb{0.9f, 1.0f, 1.0f}, body, smoothStep(0.0f, 3.0f, edge));
+        // Ice-bright facets, so the gem stands out against the busiest backgrounds.
+        Rgb body = mix(Rgb{0.55f, 0.85f, 1.0f}, Rgb{0.85f, 0.7f, 1.0f}, facet);
+        body = body * (0.7f + 0.35f * hashUnit(c.id, 3, 4));
+        return mix(Rgb{1.0f, 1.0f, 1.0f}, body, smoothStep(0.0f, 3.0f, edge));
     });
 }
 
@@ -404,19 +409,17 @@ Image kaleidoscope() {
         Rgb c = hsv(hue, 0.85f, 0.35f + 0.65f * ring);
         float petal = std::fabs(std::sin(fa * 3.0f + r * 0.03f));
         c = mix(c, hsv(hue + 0.5f, 0.9f, 1.0f), smoothStep(0.92f, 0.99f, petal));
-        float dots = std::hypot(std::fmod(px + 400.0f, 36.0f) - 18.0f, std::fmod(py + 400.0f, 36.0f) - 18.0f);
-        c = mix(Rgb{1.0f, 1.0f, 0.9f}, c, smoothStep(3.0f, 5.0f, dots));
         return c;
     });
 }
 
 Image hotStar() {
     return paint([](float x, float y) {
-        float f = fractalNoise(x, y, 8, 5, 1313);
-        float filament = std::pow(clamp01(1.0f - std::fabs(f - 0.5f) * 9.0f), 3.0f);
-        Cells c = cellsAt(x, y, 5, 1414);
-        float spot = std::exp(-c.nearest * c.nearest / 40.0f);
-        Rgb col = Rgb{1.0f, 0.55f, 0.1f} * filament + Rgb{1.0f, 0.95f, 0.7f} * spot;
+        // Hot cells with white-hot cores and thin orange seams between them.
+        Cells c = cellsAt(x, y, 6, 1414);
+        float spot = std::exp(-c.nearest * c.nearest / 60.0f);
+        float seam = std::exp(-std::pow(c.second - c.nearest, 2.0f) * 0.5f) * 0.6f;
+        Rgb col = Rgb{1.0f, 0.45f, 0.05f} * seam + mix(Rgb{1.0f, 0.6f, 0.1f}, Rgb{1.0f, 1.0f, 0.85f}, spot) * spot;
         return glowCut(col);
     });
 }

@@ -157,14 +157,16 @@ std::vector<Bytes> nameFrames(const Fonts& fonts) {
     std::vector<Bytes> frames;
     for (const Card& card : cards) {
         Mask text(spriteWidth, spriteHeight);
-        stampCentred(text, fonts.bold.render(card.title, 30, 2), 18);
+        stampCentred(text, fonts.bold.render(card.title, 27, 2), 20);
         stampCentred(text, fonts.bold.render(card.line, 13), 58);
         Mask halo = blurred(grown(text, 1), 3);
         ByteWriter out;
         for (int y = 0; y < spriteHeight; ++y)
             for (int x = 0; x < spriteWidth; ++x) {
-                float core = text.sample(x, y);
-                float glow = clamp01(halo.sample(x, y) * 1.6f);
+                // The halo fades out towards the sprite's edges, so no glow is cut off there.
+                float edge = clamp01(float(std::min(std::min(x, spriteWidth - 1 - x), std::min(y, spriteHeight - 1 - y))) / 6.0f);
+                float core = text.sample(x, y) * edge;
+                float glow = clamp01(halo.sample(x, y) * 1.6f) * edge;
                 // Amounts added to each field: the letters go towards white, the halo is tinted.
                 auto amount = [&](float tint, float top) {
                     float value = core * top * 0.9f + glow * tint * top * 0.6f;

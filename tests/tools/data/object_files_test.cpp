@@ -103,7 +103,9 @@ TEST(LightWaveWriter, KeepsPolsOnAFourByteBoundaryOrRefuses) {
     for (const char* name : {"Abc", "Sample", "Seventy", "TenLetters", "ElevenChars"}) {
         Bytes file = writeLwob(sampleMesh(name));
         for (const Chunk& c : chunksOf(file)) {
-            if (c.tag == "POLS") EXPECT_EQ((c.data - 8) % 4, 0u) << name;
+            if (c.tag == "POLS") {
+                EXPECT_EQ((c.data - 8) % 4, 0u) << name;
+            }
         }
     }
     for (const char* name : {"Cube", "Flare", "TorusKnot", "Satellite"})

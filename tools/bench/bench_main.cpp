@@ -1,0 +1,291 @@
+// tunnel-bench: the cost of whole runs of the part script and of each hot spot, on the real data.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/posix_files.h"
+#include "render/scan.h"
+#include "render/span.h"
+#include "render/triangle.h"
+#include "shell/demo.h"
+
+namespace {
+
+// The run directory holds data/ as the build makes it; TUNNEL_RUN_DIR in the environment points
+// the benchmarks at another one.
+std::filesystem::path runDirectory() {
+    const char* fromEnvironment = std::getenv("TUNNEL_RUN_DIR");
+    return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : TUNNEL_RUN_DIR;
+}
+
+// Start-up prints its progress lines; while loading is measured they go to /dev/null.
+class SilencedStdout {
+public:
+    SilencedStdout() {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ < 0 || null < 0) {
+            std::fprintf(stderr, "tunnel-bench: cannot redirect standard output\n");
+            std::exit(1);
+        }
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~SilencedStdout() {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+    }
+    SilencedStdout(const SilencedStdout&) = delete;
+    SilencedStdout& operator=(const SilencedStdout&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// Virtual milliseconds for the frame-rate counter: 20 per frame, like frameTicks 1.0.
+uint32_t virtualClock(void* context) { return *static_cast<uint32_t*>(context); }
+
+struct BenchDemo {
+    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+    uint32_t milliseconds = 0;
+
+    BenchDemo() {
+        demo->platform.files = posixFileAccess();
+        demo->platform.clock = {virtualClock, &milliseconds};
+    }
+    // Frees what start-up allocated: the blocks and the chunky buffer, which the demo never frees.
+    ~BenchDemo() {
+        releaseBlocks(*demo);
+        std::free(demo->shell.chunkyBuffer);
+    }
+    BenchDemo(const BenchDemo&) = delete;
+    BenchDemo& operator=(const BenchDemo&) = delete;
+
+    void startUp() {
+        SilencedStdout quiet;
+        ::startUp(*demo);
+    }
+};
+
+// One demo loaded from the data set, shared by the benchmarks of single steps.
+Demo& loadedDemo() {
+    static BenchDemo* loaded = [] {
+        auto* bench = new BenchDemo;
+        bench->startUp();
+        bench->demo->render.renderTarget = bench->demo->shell.chunkyBuffer;
+        bench->demo->render.renderPitch = screenWidth;
+        return bench;
+    }();
+    return *loaded->demo;
+}
+
+constexpr int firstPart = -4;
+constexpr int lastPart = 10;
+constexpr int partSlots = lastPart - firstPart + 1;
+constexpr int framesOfLastPart = 100;
+
+// Processor time of this thread, in seconds: other processes on a loaded machine do not count.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The whole sequence: start-up once, then frames at frameTicks 1.0 (the first at 0, as in the
+// demo) until part 10 has run 100 frames. Reports per frame, per part and for the worst part.
+void BM_WholeSequence(benchmark::State& state) {
+    double partSeconds[partSlots] = {};
+    int64_t partFrames[partSlots] = {};
+    int64_t totalFrames = 0;
+    double totalSeconds = 0.0;
+
+    for (auto _ : state) {
+        BenchDemo bench;
+        bench.startUp();
+        Demo& demo = *bench.demo;
+        double runSeconds = 0.0;
+        int lastPartFrames = 0;
+        for (int64_t frame = 0; lastPartFrames < framesOfLastPart; ++frame) {
+            demo.shell.frameTicks = frame == 0 ? 0.0f : 1.0f;
+            const int part = static_cast<int>(demo.sequence.partNumber);
+            const double start = threadSeconds();
+            drawFrame(demo);
+            const double seconds = threadSeconds() - start;
+            bench.milliseconds += 20;
+            benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
+
+            partSeconds[part - firstPart] += seconds;
+            ++partFrames[part - firstPart];
+            runSeconds += seconds;
+            ++totalFrames;
+            if (part == lastPart) ++lastPartFrames;
+        }
+        state.SetIterationTime(runSeconds);
+        totalSeconds += runSeconds;
+    }
+
+    double worst = 0.0;
+    for (int p = 0; p < partSlots; ++p) {
+        if (partFrames[p] == 0) continue;
+        const double perFrame = partSeconds[p] / static_cast<double>(partFrames[p]) * 1e6;
+        state.counters["part" + std::to_string(firstPart + p) + "_us"] = perFrame;
+        worst = std::max(worst, perFrame);
+    }
+    state.counters["frames"] = static_cast<double>(totalFrames) / static_cast<double>(state.iterations());
+    state.counters["frame_us"] = totalSeconds / static_cast<double>(totalFrames) * 1e6;
+    state.counters["worst_part_us"] = worst;
+}
+BENCHMARK(BM_WholeSequence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Start-up loading with a warm file cache; the blocks and the chunky buffer are freed after each.
+void BM_LoadAssets(benchmark::State& state) {
+    SilencedStdout quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto demo = std::make_unique<Demo>();
+        demo->platform.files = posixFileAccess();
+        state.ResumeTiming();
+        loadAssets(*demo);
+        state.PauseTiming();
+        releaseBlocks(*demo);
+        std::free(demo->shell.chunkyBuffer);
+        demo.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadAssets)->Unit(benchmark::kMillisecond);
+
+void BM_BuildGouraudTable(benchmark::State& state) {
+    Demo& demo = loadedDemo();
+    for (auto _ : state) {
+        buildGouraudTable(demo);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BuildGouraudTable)->Unit(benchmark::kMillisecond);
+
+void BM_WaterStep(benchmark::State& state) {
+    Demo& demo = loadedDemo();
+    demo.shell.frameTicks = 1.0f;
+    for (auto _ : state) {
+        waterStep(demo);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_WaterStep)->Unit(benchmark::kMicrosecond);
+
+// Spans of 320 pixels over the rows of the chunky buffer, reading a water-lit texture with both
+// coordinates moving across the span (so texel reads leave the cache line) and shades 4..27.
+template <SpanFiller filler>
+void BM_FillSpan(benchmark::State& state) {
+    Demo& demo = loadedDemo();
+    const SpanSource source{demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable, screenWidth};
+    int row = 0;
+    for (auto _ : state) {
+        const int32_t shift = row * fixedOne;
+        const SpanEnd left{0, 10 * fixedOne + shift, shift, 4 * fixedOne};
+        const SpanEnd right{screenWidth * fixedOne, 200 * fixedOne + shift, 255 * fixedOne - shift, 27 * fixedOne};
+        fillSpan<filler>(source, demo.shell.chunkyBuffer + row * screenWidth, left, right);
+        benchmark::ClobberMemory();
+        row = row == screenHeight - 1 ? 0 : row + 1;
+    }
+    state.counters["per_pixel"] = benchmark::Counter(
+        static_cast<double>(screenWidth), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FillSpan<SpanFiller::opaque>)->Name("BM_FillSpan/opaque/320px");
+BENCHMARK(BM_FillSpan<SpanFiller::additive>)->Name("BM_FillSpan/additive/320px");
+
+// A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
+// shades rising from level 6 to 26.
+void setTriangle(Demo& demo, const int (&corners)[3][2]) {
+    TriangleRecord& tri = *demo.render.triangleRecord;
+    const int32_t uv[3][2] = {{0, 0}, {0, 255}, {255, 0}};
+    const int32_t shades[3] = {6, 26, 16};
+    for (int k = 0; k < 3; ++k) {
+        tri.corner[k].screenX = corners[k][0] * fixedOne;
+        tri.corner[k].screenY = corners[k][1] * fixedOne;
+        tri.texCoord[k] = {uv[k][0] * fixedOne, uv[k][1] * fixedOne};
+        tri.shade[k] = shades[k] * fixedOne;
+    }
+    tri.corner[wrapCorner] = tri.corner[0];
+    tri.texCoord[wrapCorner] = tri.texCoord[0];
+    tri.shade[wrapCorner] = tri.shade[0];
+    tri.textureOffset = 12 * textureSlotBytes;
+    tri.blendMode = 1.0f;
+    tri.secondTriangle = false;
+}
+
+void BM_ScanTriangle(benchmark::State& state, const int (&corners)[3][2]) {
+    Demo& demo = loadedDemo();
+    setTriangle(demo, corners);
+    for (auto _ : state) {
+        scanTriangle(demo);
+        benchmark::ClobberMemory();
+    }
+}
+constexpr int smallTriangle[3][2] = {{150, 95}, {160, 100}, {152, 105}};
+constexpr int halfScreenTriangle[3][2] = {{0, 0}, {320, 0}, {0, 200}};
+BENCHMARK_CAPTURE(BM_ScanTriangle, small_10px, smallTriangle)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_ScanTriangle, half_screen, halfScreenTriangle)->Unit(benchmark::kMicrosecond);
+
+// The logo fade at half brightness, the clock held still.
+void BM_FadeInLogo(benchmark::State& state) {
+    Demo& demo = loadedDemo();
+    demo.shell.frameTicks = 0.0f;
+    for (auto _ : state) {
+        demo.sequence.partNumber = -4.0f;
+        demo.sequence.partClock = 128.0f;
+        fadeInLogo(demo);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FadeInLogo)->Unit(benchmark::kMicrosecond);
+
+// The name sprite wholly on screen: 160x100 pixels blended.
+void BM_NameSpriteBlend(benchmark::State& state) {
+    Demo& demo = loadedDemo();
+    NameSprite& sprite = demo.effects.sprite;
+    sprite.spriteX = 80;
+    sprite.spriteY = 50;
+    sprite.spriteFrame = 2;
+    for (auto _ : state) {
+        drawNameSprite(demo);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_NameSpriteBlend)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const std::filesystem::path run = runDirectory();
+    std::error_code error;
+    if (!std::filesystem::is_directory(run / "data", error)) {
+        std::fprintf(stderr, "tunnel-bench: no data directory in %s (build the data set, or set TUNNEL_RUN_DIR)\n",
+                     run.c_str());
+        return 1;
+    }
+    std::filesystem::current_path(run, error);
+    if (error) {
+        std::fprintf(stderr, "tunnel-bench: cannot change to %s: %s\n", run.c_str(), error.message().c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
