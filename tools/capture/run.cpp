@@ -62,8 +62,8 @@ int fail(int status, const std::string& why) {
     return status;
 }
 
-// Where the pictures, the log, the music and the video go: resolved against the directory the
-// tool was started from and opened before the run, so that a long capture does not fail at its end.
+// Where the pictures, the log, the music and the video go, all made or tried before the first
+// frame so that a long capture does not fail at its end.
 struct Outputs {
     std::string rawDir;
     std::string pngDir;
@@ -71,6 +71,7 @@ struct Outputs {
     std::string wavPath;
     std::string videoPath;
     bool temporaryWav = false;  // the music for the video only, removed afterwards
+    bool videoCreated = false;  // the video file has been started, so a failure removes it
     std::unique_ptr<FILE, int (*)(FILE*)> log{nullptr, std::fclose};
     int64_t every = 1;
     std::vector<int64_t> only;  // sorted
@@ -81,7 +82,9 @@ struct Outputs {
     int64_t shownMilliseconds = 0;
 };
 
-bool openOutputs(const CaptureOptions& options, const std::string& startDir, Outputs& out, std::string& why) {
+// Output paths from where the tool was started, before it enters the run directory; a video
+// needs ffmpeg, which is looked for at once.
+bool resolveOutputs(const CaptureOptions& options, const std::string& startDir, Outputs& out, std::string& why) {
     out.rawDir = absolutePath(options.rawDir, startDir);
     out.pngDir = absolutePath(options.pngDir, startDir);
     out.logPath = absolutePath(options.logPath, startDir);
@@ -94,8 +97,21 @@ bool openOutputs(const CaptureOptions& options, const std::string& startDir, Out
     std::sort(out.only.begin(), out.only.end());
     out.scale = options.scale;
     out.shown.assign(screenPixels, 0);
+    return out.videoPath.empty() || videoEncoderAvailable(why);
+}
 
-    if (!out.videoPath.empty() && !videoEncoderAvailable(why)) return false;
+bool canCreate(const std::string& path, std::string& why) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        why = path + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+// Every output is made or tried before the first frame.
+bool openOutputs(Outputs& out, std::string& why) {
     if (!out.rawDir.empty() && !makeDirectory(out.rawDir, why)) return false;
     if (!out.pngDir.empty() && !makeDirectory(out.pngDir, why)) return false;
     if (!out.logPath.empty()) {
@@ -105,15 +121,12 @@ bool openOutputs(const CaptureOptions& options, const std::string& startDir, Out
             return false;
         }
     }
-    if (!out.wavPath.empty() && !out.temporaryWav) {
-        FILE* wav = std::fopen(out.wavPath.c_str(), "wb");
-        if (wav == nullptr) {
-            why = out.wavPath + ": cannot be written: " + std::strerror(errno);
-            return false;
-        }
-        std::fclose(wav);
+    if (!out.videoPath.empty()) {
+        if (!canCreate(out.videoPath, why)) return false;
+        out.videoCreated = true;
     }
-    return true;
+    if (!out.wavPath.empty() && !canCreate(out.wavPath, why)) return false;
+    return out.videoPath.empty() || startVideo(out.video, out.videoPath, out.scale, why);
 }
 
 // The log line of every frame, and the picture files of the frames asked for.
@@ -177,10 +190,11 @@ bool finishOutputs(Outputs& out, int64_t endMilliseconds, const std::vector<uint
     return true;
 }
 
-// After a failure: ffmpeg stopped and what only it needed removed.
+// After a failure: ffmpeg stopped, the unfinished video and the music only it needed removed.
 void discardOutputs(Outputs& out) {
     abandonVideo(out.video);
     if (out.temporaryWav) std::remove(out.wavPath.c_str());
+    if (out.videoCreated) std::remove(out.videoPath.c_str());
 }
 
 }  // namespace
@@ -201,7 +215,7 @@ int runCapture(const CaptureOptions& options) {
                                           " frames, fewer than --frames " + std::to_string(options.frames));
 
     Outputs out;
-    if (!openOutputs(options, startDir, out, why)) return fail(captureExitOutput, why);
+    if (!resolveOutputs(options, startDir, out, why)) return fail(captureExitOutput, why);
     if (!options.runDir.empty() && ::chdir(options.runDir.c_str()) != 0)
         return fail(captureExitUsage, "cannot enter the run directory " + options.runDir + ": " + std::strerror(errno));
 
@@ -221,8 +235,7 @@ int runCapture(const CaptureOptions& options) {
         releaseBlocks(*demo);
         return fail(status, problem);
     };
-    if (!out.videoPath.empty() && !startVideo(out.video, out.videoPath, options.scale, why))
-        return failRun(captureExitOutput, why);
+    if (!openOutputs(out, why)) return failRun(captureExitOutput, why);
 
     const bool untilEndPart = options.frames < 0;
     const int64_t frameLimit = untilEndPart ? schedule.length() : options.frames;
