@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -56,6 +57,14 @@ struct Progress {
         if (enabled) std::fputc('\n', stderr);
     }
 };
+
+// The demo keeps its chunky buffer until the process ends; a capture, which may run in a test
+// program among others, lets go of everything its Demo holds.
+void releaseDemo(Demo& demo) {
+    releaseBlocks(demo);
+    std::free(demo.shell.chunkyBuffer);
+    demo.shell.chunkyBuffer = nullptr;
+}
 
 int fail(int status, const std::string& why) {
     std::fprintf(stderr, "tunnel-capture: %s\n", why.c_str());
@@ -232,7 +241,7 @@ int runCapture(const CaptureOptions& options) {
 
     auto failRun = [&](int status, const std::string& problem) {
         discardOutputs(out);
-        releaseBlocks(*demo);
+        releaseDemo(*demo);
         return fail(status, problem);
     };
     if (!openOutputs(out, why)) return failRun(captureExitOutput, why);
@@ -287,6 +296,6 @@ int runCapture(const CaptureOptions& options) {
     if (!finishOutputs(out, endMilliseconds, offlineModuleBytes(), why)) return failRun(captureExitOutput, why);
 
     stopMusic(*demo);
-    releaseBlocks(*demo);
+    releaseDemo(*demo);
     return 0;
 }
