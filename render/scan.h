@@ -26,7 +26,7 @@ static_assert(offsetof(EdgeRecord, x) < offsetof(EdgeRecord, u));
 static_assert(offsetof(EdgeRecord, shade) < offsetof(EdgeRecord, dx));
 static_assert(offsetof(EdgeRecord, dx) < offsetof(EdgeRecord, du));
 static_assert(offsetof(EdgeRecord, dv) < offsetof(EdgeRecord, dshade));
-static_assert(3 * sizeof(EdgeRecord) <= edgeRecordBytes);
+static_assert(3 * sizeof(EdgeRecord) <= edgeRecordStorageBytes);
 
 constexpr int longEdgeRecord = 0;
 constexpr int upperEdgeRecord = 1;

@@ -6,9 +6,14 @@
 
 #include "shell/numeric.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // What one triangle's spans read: its texture, the shade table and the target's row length.
 struct SpanSource {
-    const uint16_t* texture;   // 256x256 texels; reads reach one slot before it at most
+    const uint16_t* texture;   // 256x256 15-bit texels (the bank is masked at loading); reads
+                               // reach one slot before it at most
     const uint16_t* gouraud;   // (colour << 5) | level
     int32_t pitch;             // pixels per row, also the right clip bound
 };
@@ -21,7 +26,6 @@ struct SpanEnd {
 enum class SpanFiller { opaque, additive };
 
 constexpr int additiveLevel = 8;
-constexpr uint16_t texelColourMask = 0x7FFF;   // texels are 15-bit; bit 15 never indexes the table
 
 // Texel of (u, v): the integer part of u is the row, that of v the column. Formed on the running
 // coordinates without a multiply; for integer parts 0..255 it is (u >> 16) * 256 + (v >> 16).
@@ -29,12 +33,46 @@ inline int32_t texelIndex(int32_t u, int32_t v) {
     return ((v >> 8) | (u & ~0xFF00)) >> 8;
 }
 
-// Adds c to d field by field, each field saturating at its maximum (blue, then green, then red).
+// Adds c to d field by field, each field saturating at its maximum and none carrying into the
+// next. The fields are spread apart (green moves up to bits 21..26) so that one 32-bit addition
+// adds all three and leaves each field's carry in the gap above it: bit 5 for blue, bit 16 for red,
+// bit 27 for green. A set carry turns into a full field mask.
+constexpr uint32_t spreadFields = 0x07E0F81Fu;
+constexpr uint32_t fieldCarries = 0x08010020u;
+constexpr uint32_t greenCarry = 0x08000000u;
+
+inline uint32_t spread565(uint32_t pixel) { return (pixel | (pixel << 16)) & spreadFields; }
+
 inline uint16_t addSaturated(uint32_t d, uint32_t c) {
-    d = (d & 31) + (c & 31) > 31 ? d | 31u : d + (c & 31);
-    d = ((d >> 5) & 63) + ((c >> 5) & 63) > 63 ? d | (63u << 5) : d + (c & (63u << 5));
-    d = (d >> 11) + (c >> 11) > 31 ? d | (31u << 11) : d + (c & (31u << 11));
-    return static_cast<uint16_t>(d);
+    uint32_t sum = spread565(d) + spread565(c);
+    const uint32_t carry = sum & fieldCarries;
+    // carry - (carry >> 5) fills the five bits below each carry; green has a sixth.
+    const uint32_t full = (carry - (carry >> 5)) | ((carry & greenCarry) >> 6);
+    sum = (sum | full) & spreadFields;
+    return static_cast<uint16_t>(sum | (sum >> 16));
+}
+
+constexpr int32_t additiveRun = 64;
+
+// addSaturated over a run of pixels. With SSE2 eight pixels go at once: each field is moved to
+// the top of its 16-bit lane, where the unsigned saturating add clamps it at all ones.
+inline void addSaturatedRun(uint16_t* target, const uint16_t* colours, int32_t n) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i redField = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i greenTop = _mm_set1_epi16(static_cast<short>(0xFC00));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
+        const __m128i red = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, redField), _mm_and_si128(c, redField)), redField);
+        const __m128i green = _mm_srli_epi16(
+            _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(d, 5), greenTop),
+                                         _mm_and_si128(_mm_slli_epi16(c, 5), greenTop)), greenTop), 5);
+        const __m128i blue = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(d, 11), _mm_slli_epi16(c, 11)), 11);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(_mm_or_si128(red, green), blue));
+    }
+#endif
+    for (; i < n; ++i) target[i] = addSaturated(target[i], colours[i]);
 }
 
 // Fills one row from the left edge value to the right one: columns floor(left x) up to
@@ -62,21 +100,34 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     const uint16_t* texture = source.texture;
     const uint16_t* gouraud = source.gouraud;
     uint16_t* pixel = row + xl;
-    auto plot = [&]() {
-        const uint32_t texel = texture[texelIndex(u, v)] & texelColourMask;
-        if constexpr (filler == SpanFiller::opaque) {
-            *pixel = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
+    if constexpr (filler == SpanFiller::opaque) {
+        auto plot = [&]() {
+            const uint32_t texel = texture[texelIndex(u, v)];
+            *pixel++ = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
+            u += du;
+            v += dv;
             shade += dshade;
-        } else {
-            if (texel != 0) *pixel = addSaturated(*pixel, gouraud[(texel << 5) | additiveLevel]);
+        };
+        if (count & 1) plot();
+        for (count >>= 1; count > 0; --count) {
+            plot();
+            plot();
         }
-        ++pixel;
-        u += du;
-        v += dv;
-    };
-    if (count & 1) plot();
-    for (count >>= 1; count > 0; --count) {
-        plot();
-        plot();
+    } else {
+        // The level-8 colours of a run of pixels are fetched first, then added to the target
+        // together. Texel 0 needs no test: black at level 8 is 0, which adds nothing.
+        uint16_t colours[additiveRun];
+        while (count > 0) {
+            const int32_t n = std::min(count, additiveRun);
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t texel = texture[texelIndex(u, v)];
+                colours[i] = gouraud[(texel << 5) | additiveLevel];
+                u += du;
+                v += dv;
+            }
+            addSaturatedRun(pixel, colours, n);
+            pixel += n;
+            count -= n;
+        }
     }
 }

@@ -9,8 +9,8 @@
 struct Demo;
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
-constexpr int triangleRecordBytes = 20256;
-constexpr int edgeRecordBytes = 16384;
+constexpr int triangleRecordStorageBytes = 20256;
+constexpr int edgeRecordStorageBytes = 16384;
 
 constexpr float projectionScale = 300.0f;
 
@@ -46,7 +46,7 @@ struct TriangleRecord {
 static_assert(offsetof(TriangleRecord, corner) == 0);
 static_assert(offsetof(TriangleRecord, texCoord) == 100);
 static_assert(offsetof(TriangleRecord, shade) == 140);
-static_assert(sizeof(TriangleRecord) <= triangleRecordBytes);
+static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 
 // Draws the triangle of one depth-bucket node: load, clip, project, scan (once or twice).
 void drawFace(Demo& demo, const FaceNode& node);

@@ -137,12 +137,22 @@ TEST(NameSpriteStep, OneFrameChangePerPeriodStayingOnTheLast) {
         {200.0f, 3, 0.0f}, {200.0f, 4, 0.0f},  {250.0f, 4, 0.0f}, {120.5f, 4, 120.5f},
     };
     SpriteRig rig;
+    // Frame n adds blue n + 1 everywhere; the positions stay on 0, 0 (their paths never slide).
+    for (int frame = 0; frame < 5; ++frame) {
+        for (int row = 0; row < spriteHeight; ++row)
+            for (int column = 0; column < spriteWidth; ++column) rig.setAmounts(frame, column, row, frame + 1, 0, 0);
+    }
+    for (int p = 0; p < 2; ++p) rig.demo->scene.sharedPaths[p] = {0, 100, 40, {0, 0, 0, 0}, {0, 1e6f, 2e6f, 3e6f}, {}};
+    int frameBefore = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "step of " << s.ticks);
+        std::fill(rig.chunky.begin(), rig.chunky.end(), uint16_t{0});
         rig.ticks(s.ticks);
         nameSpriteStep(*rig.demo);
+        EXPECT_EQ(rig.chunky[99 * screenWidth + 159], frameBefore + 1) << "the frame is drawn before the timer moves on";
         EXPECT_EQ(rig.demo->effects.sprite.spriteFrame, s.frameAfter);
         EXPECT_EQ(rig.demo->effects.sprite.spriteTimer, s.timerAfter);
+        frameBefore = s.frameAfter;
     }
 }
 

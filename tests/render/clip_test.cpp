@@ -164,7 +164,7 @@ protected:
 };
 
 TEST_F(DrawFace, TheWrapCornerIsTheAnchorCornerOrCornerZero) {
-    place({-30, -30, 300}, {30, -30, 300}, {-30, 30, 300});
+    place({-30, -30, 300, 0}, {30, -30, 300, 0}, {-30, 30, 300, 0});
     scene.demo().scene.vertexShades[0] = 16 << 16;
     scene.demo().scene.vertexShades[1] = 17 << 16;
     scene.demo().scene.vertexShades[2] = 18 << 16;
@@ -193,7 +193,7 @@ TEST_F(DrawFace, TheWrapCornerIsTheAnchorCornerOrCornerZero) {
 TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
     // Corner 2 at depth 60 is outside. The visible part is (85, 25), (235, 25), (210, 150),
     // (110, 150) on screen; the two halves share the edge from (85, 25) to (210, 150).
-    place({-60, -60, 240}, {60, -60, 240}, {0, 60, 60});
+    place({-60, -60, 240, 0}, {60, -60, 240, 0}, {0, 60, 60, 0});
     scene.object(0).blendMode = 2.0f;   // additive: a pixel drawn twice would show
     std::fill_n(scene.textureSlot(1), textureSlotTexels, uint16_t{0x0842});
     draw();
@@ -210,11 +210,15 @@ TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
             ++count;
         }
         if (count) ++rowsDrawn;
-        if (y == 25) EXPECT_EQ(first, 85);
-        if (y == 25) EXPECT_EQ(count, 150);
+        if (y == 25) {
+            EXPECT_EQ(first, 85);
+            EXPECT_EQ(count, 150);
+        }
         // row 100: the left edge stepped by 13107 (not 13107.2) per row from x 85 reaches 99.99998
-        if (y == 100) EXPECT_EQ(first, 99);
-        if (y == 100) EXPECT_EQ(first + count, 220);
+        if (y == 100) {
+            EXPECT_EQ(first, 99);
+            EXPECT_EQ(first + count, 220);
+        }
     }
     EXPECT_EQ(rowsDrawn, 125);   // rows 25..149
 }

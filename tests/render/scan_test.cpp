@@ -84,7 +84,9 @@ TEST_F(Scan, TwoSegmentsAgainstALongEdgeOnTheLeft) {
     const int widths[10] = {0, 2, 4, 6, 8, 10, 8, 6, 4, 2};
     for (int y = 0; y < 10; ++y) {
         EXPECT_EQ(r[y].count, widths[y]) << y;
-        if (widths[y]) EXPECT_EQ(r[y].first, 0) << y;
+        if (widths[y]) {
+            EXPECT_EQ(r[y].first, 0) << y;
+        }
     }
     EXPECT_EQ(total(), 50);
 }

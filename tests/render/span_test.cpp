@@ -153,3 +153,35 @@ TEST_F(SpanPixels, AdditiveSkipsTransparentTexelsButKeepsStepping) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long additive spans against the rule written out field by field, over many texel and target
+// values, in runs long enough for every path of the filler.
+TEST_F(SpanPixels, AdditiveMatchesTheFieldRuleOverLongSpans) {
+    uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 8) & 0xFFFF; };
+    for (int length : {1, 7, 8, 9, 63, 64, 65, 200, 320}) {
+        SCOPED_TRACE(length);
+        std::vector<uint16_t> before(320);
+        for (int c = 0; c < 256; ++c) texture[c] = static_cast<uint16_t>(next() & 0x7FFF);
+        for (int x = 0; x < 320; ++x) row[x] = before[x] = static_cast<uint16_t>(next());
+        // v steps one texel a pixel from column 3; a span of 320 wraps past column 255 into row 1
+        fillSpan<SpanFiller::additive>(source, row.data(), {0, 0, fx(3.0), 0}, {fx(length), 0, fx(3.0 + length), 0});
+        for (int x = 0; x < 320; ++x) {
+            if (x >= length) {
+                EXPECT_EQ(row[x], before[x]) << x;
+                continue;
+            }
+            const int t = 3 + x;
+            const uint16_t c = scene.gouraud(texture[t], 8);
+            const uint16_t d = before[x];
+            const int blue = std::min((d & 31) + (c & 31), 31);
+            const int green = std::min(((d >> 5) & 63) + ((c >> 5) & 63), 63);
+            const int red = std::min((d >> 11) + (c >> 11), 31);
+            EXPECT_EQ(row[x], texture[t] ? (red << 11) | (green << 5) | blue : d) << x;
+        }
+    }
+}
+
+}  // namespace

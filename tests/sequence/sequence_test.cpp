@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
 #include "shell/demo.h"
 #include "support/data_fixture.h"
+#include "support/render_scene.h"
 
 namespace {
 
@@ -117,6 +120,139 @@ TEST(SequenceStep, OneLongFrameFromPart4PassesEveryChangeAndLandsInPart9) {
     EXPECT_EQ(d.demo->effects.water.waterTargetSlot, 20);
     EXPECT_EQ(d.demo->render.renderTarget, d.screen.data());
     EXPECT_EQ(d.demo->render.renderPitch, 320);
+}
+
+// One slot value a part change writes.
+struct Setting {
+    int object;
+    int slot;
+    float value;
+};
+
+std::vector<Setting> settingsOf(std::initializer_list<int> objects, std::initializer_list<std::pair<int, float>> slots) {
+    std::vector<Setting> out;
+    for (int object : objects) {
+        for (auto [slot, value] : slots) out.push_back({object, slot, value});
+    }
+    return out;
+}
+
+float slotOf(const SceneObject& record, int slot) {
+    float slots[128];
+    std::memcpy(slots, &record, sizeof slots);
+    return slots[slot];
+}
+
+// A value no change writes, different for every slot of every record.
+float marker(int object, int slot) { return 1000.0f + static_cast<float>(object * 128 + slot); }
+
+TEST(ChangePart, EachChangeWritesExactlyItsSettings) {
+    // The unlit objects of parts 4 to 9, centred, drawn by the opaque or additive filler.
+    const std::initializer_list<std::pair<int, float>> bouncer = {
+        {slotActive, 1}, {slotAngleZ, -20}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinY, 3},
+        {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1}, {slotTranslate, 1}};
+    struct Change {
+        int part;
+        std::vector<std::vector<Setting>> settings;
+        int sourceSlot, targetSlot;  // of the water after the change
+    };
+    const Change changes[] = {
+        {-3, {}, 5, 6},
+        {-2, {}, 5, 6},
+        {-1, {}, 5, 6},
+        {0,
+         {settingsOf({0}, {{slotActive, 1}, {slotLit, 1}, {slotMorphing, 1}, {slotSpinZ, 4}, {slotSpinY, 4},
+                           {slotSpinX, 4}, {slotLightSpinY, -1}, {slotCenterX, 360}, {slotCenterY, 300}}),
+          settingsOf({1}, {{slotActive, 1}, {slotLit, 1}, {slotOffsetZ, 115}, {slotOrbit, 1}, {slotMorphing, 1},
+                           {slotSpinZ, 4}, {slotSpinY, 4}, {slotSpinX, 4}, {slotOrbitSpinY, 4}, {slotCenterX, 360},
+                           {slotCenterY, 300}}),
+          settingsOf({19}, {{slotActive, 1}, {slotOffsetZ, 99}, {slotSpinZ, 2}, {slotCenterX, 50}, {slotCenterY, 140},
+                            {slotBlendMode, 2}, {slotTranslate, 1}})},
+         5, 6},
+        {1, {settingsOf({0, 1}, {{slotCenterX, 160}, {slotCenterY, 100}})}, 5, 6},
+        {2,
+         {settingsOf({0, 1}, {{slotActive, 0}, {slotLit, 0}, {slotMorphing, 0}}),
+          settingsOf({8, 9, 10}, {{slotActive, 1}, {slotAngleY, 40}, {slotAngleX, 160}, {slotSpinY, 3}, {slotCenterY, 100}}),
+          {{8, slotCenterX, 50}, {9, slotCenterX, 270}, {10, slotCenterX, 160}}},
+         17, 6},
+        {3, {settingsOf({8, 9, 10, 18}, {{slotActive, 0}})}, 5, 6},
+        {4,
+         {settingsOf({12, 13}, {{slotActive, 1}, {slotAngleX, -30}, {slotLit, 1}, {slotOffsetZ, 115}, {slotOrbit, 0},
+                                {slotSpinY, 3}, {slotSpinX, 3}, {slotCenterX, 160}, {slotCenterY, 100},
+                                {slotBlendMode, 2}, {slotTranslate, 1}}),
+          settingsOf({1}, {{slotActive, 1}, {slotLit, 1}, {slotOffsetZ, 115}, {slotOrbit, 0}, {slotMorphing, 1},
+                           {slotSpinZ, 3}, {slotSpinY, 3}, {slotSpinX, 3}, {slotLightSpinY, -1}, {slotTranslate, 1},
+                           {slotWander, 1}}),
+          settingsOf({17}, {{slotActive, 1}, {slotAngleZ, -10}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinY, 3},
+                            {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1}, {slotTranslate, 1}})},
+         5, 6},
+        {5, {settingsOf({12, 13, 1, 17}, {{slotActive, 0}}), settingsOf({16, 15}, bouncer)}, 5, 6},
+        {6,
+         {settingsOf({15, 16}, {{slotActive, 0}}), settingsOf({14, 11, 2}, bouncer),
+          settingsOf({2}, {{slotMorphing, 1}})},
+         5, 6},
+        {7,
+         {settingsOf({14, 11, 2}, {{slotActive, 0}}),
+          settingsOf({6}, {{slotActive, 1}, {slotAngleZ, -10}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinZ, 4},
+                           {slotSpinY, 4}, {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1},
+                           {slotTranslate, 1}}),
+          settingsOf({20, 21}, {{slotActive, 1}, {slotAngleX, -30}, {slotLit, 1}, {slotOffsetZ, 15}, {slotOrbit, 0},
+                                {slotSpinY, 2}, {slotSpinX, 2}, {slotCenterX, 220}, {slotCenterY, 100},
+                                {slotBlendMode, 2}, {slotTranslate, 1}}),
+          settingsOf({12, 13}, {{slotActive, 1}, {slotAngleX, -30}, {slotLit, 1}, {slotOffsetZ, 15}, {slotOrbit, 0},
+                                {slotSpinY, 4}, {slotSpinX, 4}, {slotCenterX, 100}, {slotCenterY, 100},
+                                {slotBlendMode, 2}, {slotTranslate, 1}})},
+         5, 6},
+        {8,
+         {settingsOf({6, 12, 13, 20, 21}, {{slotActive, 0}}),
+          settingsOf({18}, {{slotActive, 1}, {slotOffsetZ, 100}, {slotSpinZ, 4}, {slotCenterX, 160}, {slotCenterY, 100},
+                            {slotBlendMode, 1}, {slotTranslate, 1}})},
+         23, 6},
+        {9,
+         {settingsOf({18}, {{slotActive, 0}}),
+          settingsOf({6}, {{slotActive, 1}, {slotAngleZ, -10}, {slotAngleX, -30}, {slotOffsetZ, 115}, {slotSpinZ, 2},
+                           {slotCenterX, 160}, {slotCenterY, 100}, {slotBlendMode, 1}, {slotTranslate, 1}}),
+          settingsOf({3}, {{slotActive, 1}, {slotLit, 1}, {slotOffsetZ, -115}, {slotMorphing, 1}, {slotSpinZ, 2},
+                           {slotSpinY, 2}, {slotLightSpinY, -1}, {slotCenterX, 160}, {slotCenterY, 100},
+                           {slotBlendMode, 1}, {slotTranslate, 1}})},
+         5, 20},
+        {10, {settingsOf({3, 6}, {{slotActive, 0}})}, 5, 6},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(testing::Message() << "change into part " << c.part);
+        ScriptDemo d;
+        for (int i = 0; i < objectCount; ++i) {
+            float slots[128];
+            for (int slot = 0; slot < 128; ++slot) slots[slot] = marker(i, slot);
+            std::memcpy(&d[i], slots, sizeof slots);
+        }
+        d.demo->effects.water.waterSourceSlot = 5;
+        d.demo->effects.water.waterTargetSlot = 6;
+        d.at(c.part - 1, 37.5f);
+
+        changePart(*d.demo, c.part);
+
+        EXPECT_EQ(d.sequence().partNumber, static_cast<float>(c.part));
+        if (c.part != 4) {
+            EXPECT_EQ(d.sequence().partClock, 0.0f);
+        }
+        std::map<std::pair<int, int>, float> expected;
+        for (const std::vector<Setting>& group : c.settings) {
+            for (const Setting& s : group) expected[{s.object, s.slot}] = s.value;
+        }
+        for (int i = 0; i < objectCount; ++i) {
+            for (int slot = 0; slot < 128; ++slot) {
+                const auto found = expected.find({i, slot});
+                const float want = found != expected.end() ? found->second : marker(i, slot);
+                EXPECT_EQ(slotOf(d[i], slot), want) << "object " << i << " slot " << slot;
+            }
+        }
+        EXPECT_EQ(d.demo->effects.water.waterSourceSlot, c.sourceSlot);
+        EXPECT_EQ(d.demo->effects.water.waterTargetSlot, c.targetSlot);
+        const bool cleared = std::all_of(d.screen.begin(), d.screen.end(), [](uint16_t p) { return p == 0; });
+        const bool kept = std::all_of(d.screen.begin(), d.screen.end(), [](uint16_t p) { return p == 0x5555; });
+        EXPECT_TRUE(c.part == 3 ? cleared : kept) << "only the change into part 3 clears the picture";
+    }
 }
 
 TEST(SequenceStep, PartsEndInTheFrameTheirClockReachesTheLimit) {
@@ -353,6 +489,66 @@ TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
     EXPECT_TRUE(std::equal(screen, screen + screenPixels, demo->assets.endPicture));
     releaseBlocks(*demo);
     std::free(demo->shell.chunkyBuffer);  // the run itself never releases it
+}
+
+}  // namespace
+
+namespace {
+
+// A frame of the script over one big flat triangle of object 0 that covers the screen centre.
+struct SheetFrame {
+    // Facing the eye whichever way it is wound: one of the two triangles is drawn.
+    RenderScene scene{{{{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}}}};
+    std::vector<int32_t> heightsA = std::vector<int32_t>(heightFieldValues);
+    std::vector<int32_t> heightsB = std::vector<int32_t>(heightFieldValues);
+    std::vector<uint8_t> names = std::vector<uint8_t>(5 * 64000);
+    std::vector<uint16_t> titles = std::vector<uint16_t>(384000);
+    std::vector<uint32_t> fade = std::vector<uint32_t>(screenPixels);
+
+    explicit SheetFrame(float part) {
+        Demo& demo = scene.demo();
+        demo.effects.water.waterHeightsA = heightsA.data();
+        demo.effects.water.waterHeightsB = heightsB.data();
+        demo.assets.nameSprites = names.data();
+        demo.assets.titlePictures = titles.data();
+        demo.assets.logoPicture = titles.data() + 96000;
+        demo.assets.fadePicture = fade.data();
+        for (size_t i = 0; i < titles.size(); ++i) titles[i] = static_cast<uint16_t>(i * 7 + 1);
+        demo.shell.chunkyBuffer = scene.target().data();
+        std::fill(scene.target().begin(), scene.target().end(), uint16_t{0x1234});
+        std::fill_n(scene.textureSlot(2), textureSlotTexels, static_cast<uint16_t>(20 << 10 | 10 << 5 | 2));
+        for (int t = 0; t < 2; ++t) scene.setTexture(0, t, {{{0, 0}, {0, 0}, {0, 0}}}, 2);
+        for (int p = 0; p < demo.scene.totalPoints; ++p) demo.scene.vertexNormals[p] = {0, 0, 31, 0};
+        scene.object(0).active = 1.0f;
+        demo.sequence.partNumber = part;
+        demo.shell.frameTicks = 0.0f;
+    }
+};
+
+TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
+    uint16_t drawn[2];
+    for (int blue = 0; blue < 2; ++blue) {
+        SheetFrame frame(1.0f);
+        for (size_t pixel = 0; pixel < frame.names.size(); pixel += 4) frame.names[pixel + 1] = static_cast<uint8_t>(3 * blue);
+        sequenceStep(frame.scene.demo());
+        // The sprite starts at 70, 120 (shared paths A and B at clock 0) and covers 150, 150.
+        drawn[blue] = frame.scene.pixel(150, 150);
+    }
+    ASSERT_NE(drawn[0], 0x1234) << "the object covers the pixel";
+    ASSERT_LE(drawn[0] & 0x1F, 28);
+    EXPECT_EQ(drawn[1], drawn[0] + 3);
+}
+
+TEST(SequenceStep, TheStillLogoCoversTheObjectsDrawnInTheSameFrame) {
+    SheetFrame frame(-3.0f);
+    sequenceStep(frame.scene.demo());
+    const uint16_t* logo = frame.scene.demo().assets.logoPicture;
+    EXPECT_TRUE(std::equal(frame.scene.target().begin(), frame.scene.target().end(), logo));
+
+    // The same frame without the title step shows the object there.
+    SheetFrame later(5.0f);
+    sequenceStep(later.scene.demo());
+    EXPECT_NE(later.scene.pixel(160, 100), 0x1234);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ uint32_t readVirtualClock(void*) { return virtualMilliseconds; }
 void* volatile keptBlock = nullptr;
 
 // The counters must see what they are meant to catch, or a zero below would prove nothing.
-TEST(FrameLoop, AllocationCounterSeesMallocAndNew) {
+TEST(FrameAllocation, AllocationCounterSeesMallocAndNew) {
     if (!TUNNEL_COUNTS_ALLOCATIONS) GTEST_SKIP() << "the sanitizer's allocator is not counted";
     allocations = 0;
     watching = true;
@@ -121,7 +121,7 @@ TEST(FrameLoop, AllocationCounterSeesMallocAndNew) {
     allocations = 0;
 }
 
-TEST(FrameLoop, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
+TEST(FrameAllocation, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
     const std::filesystem::path runDir = TUNNEL_RUN_DIR;
     ASSERT_TRUE(std::filesystem::exists(runDir / "data" / "f")) << "the build makes the data set in " << runDir;
     ScopedWorkingDirectory cwd(runDir.string());
