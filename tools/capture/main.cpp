@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     CaptureOptions options;
     std::string why;
     if (!parseOptions(argc, argv, options, why)) {
-        std::fprintf(stderr, "tunnel-capture: %s\n%s", why.c_str(), usageText());
+        std::fprintf(stderr, "tunnel-capture: %s (tunnel-capture --help lists the options)\n", why.c_str());
         return captureExitUsage;
     }
     if (options.help) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
@@ -16,9 +17,9 @@
 
 namespace {
 
-// The sequence at a steady frame rate, through to 5 s into its last part: only used to estimate
-// the length of a run for the progress line.
-constexpr double nominalRunTicks = 5856.0;
+// The length of the whole run in ticks, as measured at 1 tick a frame: only used to estimate the
+// number of frames for the progress line.
+constexpr double nominalRunTicks = 5847.0;
 // A run that has not reached the last part after this much virtual time never will.
 constexpr double maxTicksToEndPart = 180000.0;  // one hour
 constexpr int64_t maxFramesToEndPart = 2000000;
@@ -57,28 +58,162 @@ struct Progress {
     }
 };
 
+// The demo keeps its chunky buffer until the process ends; a capture, which may run in a test
+// program among others, lets go of everything its Demo holds.
+void releaseDemo(Demo& demo) {
+    releaseBlocks(demo);
+    std::free(demo.shell.chunkyBuffer);
+    demo.shell.chunkyBuffer = nullptr;
+}
+
 int fail(int status, const std::string& why) {
     std::fprintf(stderr, "tunnel-capture: %s\n", why.c_str());
     return status;
+}
+
+// Where the pictures, the log, the music and the video go, all made or tried before the first
+// frame so that a long capture does not fail at its end.
+struct Outputs {
+    std::string rawDir;
+    std::string pngDir;
+    std::string logPath;
+    std::string wavPath;
+    std::string videoPath;
+    bool temporaryWav = false;  // the music for the video only, removed afterwards
+    bool videoCreated = false;  // the video file has been started, so a failure removes it
+    std::unique_ptr<FILE, int (*)(FILE*)> log{nullptr, std::fclose};
+    int64_t every = 1;
+    std::vector<int64_t> only;  // sorted
+    int scale = 1;
+    std::vector<uint8_t> pngScratch;
+    VideoEncoder video;
+    std::vector<uint16_t> shown;     // the last picture sent on, until its video time ends
+    int64_t shownMilliseconds = 0;
+};
+
+// Output paths from where the tool was started, before it enters the run directory; a video
+// needs ffmpeg, which is looked for at once.
+bool resolveOutputs(const CaptureOptions& options, const std::string& startDir, Outputs& out, std::string& why) {
+    out.rawDir = absolutePath(options.rawDir, startDir);
+    out.pngDir = absolutePath(options.pngDir, startDir);
+    out.logPath = absolutePath(options.logPath, startDir);
+    out.videoPath = absolutePath(options.videoPath, startDir);
+    out.wavPath = absolutePath(options.wavPath, startDir);
+    out.temporaryWav = !out.videoPath.empty() && out.wavPath.empty();
+    if (out.temporaryWav) out.wavPath = out.videoPath + ".music.wav";
+    out.every = options.every;
+    out.only = options.only;
+    std::sort(out.only.begin(), out.only.end());
+    out.scale = options.scale;
+    out.shown.assign(screenPixels, 0);
+    return out.videoPath.empty() || videoEncoderAvailable(why);
+}
+
+bool canCreate(const std::string& path, std::string& why) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        why = path + ": cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+// Every output is made or tried before the first frame.
+bool openOutputs(Outputs& out, std::string& why) {
+    if (!out.rawDir.empty() && !makeDirectory(out.rawDir, why)) return false;
+    if (!out.pngDir.empty() && !makeDirectory(out.pngDir, why)) return false;
+    if (!out.logPath.empty()) {
+        out.log.reset(std::fopen(out.logPath.c_str(), "w"));
+        if (!out.log) {
+            why = out.logPath + ": cannot be written: " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!out.videoPath.empty()) {
+        if (!canCreate(out.videoPath, why)) return false;
+        out.videoCreated = true;
+    }
+    if (!out.wavPath.empty() && !canCreate(out.wavPath, why)) return false;
+    return out.videoPath.empty() || startVideo(out.video, out.videoPath, out.scale, why);
+}
+
+// The log line of every frame, and the picture files of the frames asked for.
+bool writeFrame(Outputs& out, int64_t frame, float ticks, const Demo& demo, const uint16_t* picture,
+                std::string& why) {
+    if (out.log) {
+        uint64_t hash = fnv1a64(picture, chunkyBufferBytes);
+        std::string line = formatLogLine(frame, ticks, demo.sequence.partNumber, demo.sequence.partClock, hash);
+        std::fputs(line.c_str(), out.log.get());
+    }
+    bool wanted = out.only.empty() ? frame % out.every == 0 : std::binary_search(out.only.begin(), out.only.end(), frame);
+    if (!wanted) return true;
+    if (!out.rawDir.empty() && !writeRawFrame(out.rawDir + "/" + frameFileName(frame, "rgb565"), picture, why))
+        return false;
+    if (!out.pngDir.empty() &&
+        !writePngFrame(out.pngDir + "/" + frameFileName(frame, "png"), picture, out.scale, out.pngScratch, why))
+        return false;
+    return true;
+}
+
+// A new picture at the given time: the one before it fills the video frames up to that time.
+bool showPicture(Outputs& out, std::vector<uint16_t>& picture, int64_t milliseconds, bool first, std::string& why) {
+    if (out.video.pid > 0 && !first &&
+        !sendVideoFrames(out.video, out.shown.data(),
+                         videoFramesBefore(milliseconds) - videoFramesBefore(out.shownMilliseconds), why))
+        return false;
+    out.shown.swap(picture);
+    out.shownMilliseconds = milliseconds;
+    return true;
+}
+
+// After the last frame, shown until endMilliseconds: the log closed, the music rendered for the
+// whole duration, the video completed and joined with the music.
+bool finishOutputs(Outputs& out, int64_t endMilliseconds, const std::vector<uint8_t>& module, std::string& why) {
+    if (out.log) {
+        bool failed = std::ferror(out.log.get()) != 0;
+        if (std::fclose(out.log.release()) != 0 || failed) {
+            why = out.logPath + ": write failed: " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (out.video.pid > 0 &&
+        !sendVideoFrames(out.video, out.shown.data(),
+                         videoFramesBefore(endMilliseconds) - videoFramesBefore(out.shownMilliseconds), why))
+        return false;
+    if (!out.wavPath.empty()) {
+        // 44.1 sample frames a millisecond.
+        const uint64_t sampleFrames = static_cast<uint64_t>(endMilliseconds) * 441 / 10;
+        std::vector<int16_t> pcm;
+        if (!renderModule(module.data(), module.size(), sampleFrames, pcm, why)) {
+            why = "galaxy.mod: " + why;
+            return false;
+        }
+        if (!writeWavFile(out.wavPath, pcm, moduleRenderRate, why)) return false;
+    }
+    if (out.video.pid > 0) {
+        bool made = finishVideo(out.video, out.wavPath, why);
+        if (out.temporaryWav) std::remove(out.wavPath.c_str());
+        return made;
+    }
+    return true;
+}
+
+// After a failure: ffmpeg stopped, the unfinished video and the music only it needed removed.
+void discardOutputs(Outputs& out) {
+    abandonVideo(out.video);
+    if (out.temporaryWav) std::remove(out.wavPath.c_str());
+    if (out.videoCreated) std::remove(out.videoPath.c_str());
 }
 
 }  // namespace
 
 int runCapture(const CaptureOptions& options) {
     std::string why;
-
-    // Output paths are taken from where the tool was started, before it enters the run directory.
     char cwdBuffer[4096];
     if (::getcwd(cwdBuffer, sizeof cwdBuffer) == nullptr)
         return fail(captureExitUsage, std::string("cannot read the current directory: ") + std::strerror(errno));
     const std::string startDir = cwdBuffer;
-    const std::string rawDir = absolutePath(options.rawDir, startDir);
-    const std::string pngDir = absolutePath(options.pngDir, startDir);
-    const std::string logPath = absolutePath(options.logPath, startDir);
-    const std::string videoPath = absolutePath(options.videoPath, startDir);
-    std::string wavPath = absolutePath(options.wavPath, startDir);
-    const bool temporaryWav = !videoPath.empty() && wavPath.empty();
-    if (temporaryWav) wavPath = videoPath + ".music.wav";
 
     TickSchedule schedule;
     schedule.constant = options.ticks;
@@ -87,111 +222,63 @@ int runCapture(const CaptureOptions& options) {
     if (options.frames > 0 && schedule.fromFile && options.frames > schedule.length())
         return fail(captureExitUsage, options.tickFile + " has ticks for " + std::to_string(schedule.length()) +
                                           " frames, fewer than --frames " + std::to_string(options.frames));
-    std::vector<int64_t> only = options.only;
-    std::sort(only.begin(), only.end());
 
-    // Every output is checked before the run, so that a long capture does not fail at its end.
-    if (!videoPath.empty() && !videoEncoderAvailable(why)) return fail(captureExitOutput, why);
-    if (!rawDir.empty() && !makeDirectory(rawDir, why)) return fail(captureExitOutput, why);
-    if (!pngDir.empty() && !makeDirectory(pngDir, why)) return fail(captureExitOutput, why);
-    std::unique_ptr<FILE, int (*)(FILE*)> log(nullptr, std::fclose);
-    if (!logPath.empty()) {
-        log.reset(std::fopen(logPath.c_str(), "w"));
-        if (!log) return fail(captureExitOutput, logPath + ": cannot be written: " + std::strerror(errno));
-    }
-    if (!wavPath.empty()) {
-        FILE* wav = std::fopen(wavPath.c_str(), "wb");
-        if (wav == nullptr) return fail(captureExitOutput, wavPath + ": cannot be written: " + std::strerror(errno));
-        std::fclose(wav);
-    }
-
+    Outputs out;
+    if (!resolveOutputs(options, startDir, out, why)) return fail(captureExitOutput, why);
     if (!options.runDir.empty() && ::chdir(options.runDir.c_str()) != 0)
         return fail(captureExitUsage, "cannot enter the run directory " + options.runDir + ": " + std::strerror(errno));
 
-    // The demo's start-up, with the virtual clock in place of the system's.
+    // The demo's start-up and music start, with the virtual clock in place of the system's and
+    // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
     auto demo = std::make_unique<Demo>();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
     demo->shell.music = offlineSoundLibrary();
     startUp(*demo);
-    // The demo's own music start: a module that cannot be loaded ends with its status (66).
     startMusic(*demo);
-    const std::vector<uint8_t>& module = offlineModuleBytes();
     demo->shell.counter.secondStart = timeGetTime(*demo);
 
-    VideoEncoder video;
-    if (!videoPath.empty() && !startVideo(video, videoPath, options.scale, why)) {
-        releaseBlocks(*demo);
-        return fail(captureExitOutput, why);
-    }
-    auto abandon = [&](const std::string& problem) {
-        abandonVideo(video);
-        if (temporaryWav) std::remove(wavPath.c_str());
-        releaseBlocks(*demo);
-        return fail(captureExitOutput, problem);
+    auto failRun = [&](int status, const std::string& problem) {
+        discardOutputs(out);
+        releaseDemo(*demo);
+        return fail(status, problem);
     };
+    if (!openOutputs(out, why)) return failRun(captureExitOutput, why);
 
     const bool untilEndPart = options.frames < 0;
     const int64_t frameLimit = untilEndPart ? schedule.length() : options.frames;
     const bool estimated = frameLimit < 0;
-    const int64_t progressTotal =
-        estimated ? static_cast<int64_t>(std::ceil(nominalRunTicks / schedule.constant)) : frameLimit;
     Progress progress;
     progress.enabled = !options.quiet && ::isatty(STDERR_FILENO);
     progress.start = std::chrono::steady_clock::now();
+    const int64_t progressTotal =
+        estimated ? static_cast<int64_t>(std::ceil(nominalRunTicks / schedule.constant)) : frameLimit;
 
     std::vector<uint16_t> picture(screenPixels);
-    std::vector<uint16_t> shown(screenPixels);  // the previous frame, until its video time ends
-    std::vector<uint8_t> pngScratch;
     bool inEndPart = false;
     double endPartStart = 0.0;
-    int64_t shownMilliseconds = 0;
     int64_t frame = 0;
     for (; frameLimit < 0 || frame < frameLimit; ++frame) {
         const float ticks = schedule.ticksFor(frame);
         if (untilEndPart) {
             if (inEndPart && clock.tickSum + ticks - endPartStart >= endPartShownTicks) break;
-            if (!inEndPart && (clock.tickSum > maxTicksToEndPart || frame >= maxFramesToEndPart)) {
-                abandonVideo(video);
-                releaseBlocks(*demo);
-                return fail(captureExitUsage, "the run has not reached its last part after " +
-                                                  std::to_string(frame) + " frames; give --frames");
-            }
+            if (!inEndPart && (clock.tickSum > maxTicksToEndPart || frame >= maxFramesToEndPart))
+                return failRun(captureExitUsage, "the run has not reached its last part after " +
+                                                     std::to_string(frame) + " frames; give --frames");
         }
 
-        // The frame loop of the demo, with the clock advanced by the frame's ticks beforehand.
+        // The demo's frame loop, with the clock advanced by the frame's ticks beforehand.
         demo->shell.frameTicks = ticks;
         advanceClock(clock, ticks);
         demo->shell.frameStart = timeGetTime(*demo);
         drawFrame(*demo);
         copyChunkyBuffer(*demo, picture.data());
 
-        const float partNumber = demo->sequence.partNumber;
-        if (log) {
-            uint64_t hash = fnv1a64(picture.data(), chunkyBufferBytes);
-            std::fputs(formatLogLine(frame, ticks, partNumber, demo->sequence.partClock, hash).c_str(), log.get());
-        }
-        bool wanted = only.empty() ? frame % options.every == 0
-                                   : std::binary_search(only.begin(), only.end(), frame);
-        if (wanted && !rawDir.empty() &&
-            !writeRawFrame(rawDir + "/" + frameFileName(frame, "rgb565"), picture.data(), why))
-            return abandon(why);
-        if (wanted && !pngDir.empty() &&
-            !writePngFrame(pngDir + "/" + frameFileName(frame, "png"), picture.data(), options.scale,
-                           pngScratch, why))
-            return abandon(why);
-
-        // The previous frame stays on screen until this one's time.
-        const int64_t milliseconds = tickSumMilliseconds(clock.tickSum);
-        if (video.pid > 0 && frame > 0 &&
-            !sendVideoFrames(video, shown.data(),
-                             videoFramesBefore(milliseconds) - videoFramesBefore(shownMilliseconds), why))
-            return abandon(why);
-        shown.swap(picture);
-        shownMilliseconds = milliseconds;
-
-        if (partNumber == endPartNumber && !inEndPart) {
+        if (!writeFrame(out, frame, ticks, *demo, picture.data(), why) ||
+            !showPicture(out, picture, tickSumMilliseconds(clock.tickSum), frame == 0, why))
+            return failRun(captureExitOutput, why);
+        if (demo->sequence.partNumber == endPartNumber && !inEndPart) {
             inEndPart = true;
             endPartStart = clock.tickSum;
         }
@@ -206,34 +293,9 @@ int runCapture(const CaptureOptions& options) {
                                                                           : schedule.ticksFor(frame - 1);
     if (lastTicks == 0.0f) lastTicks = 1.0f;
     const int64_t endMilliseconds = tickSumMilliseconds(clock.tickSum + static_cast<double>(lastTicks));
+    if (!finishOutputs(out, endMilliseconds, offlineModuleBytes(), why)) return failRun(captureExitOutput, why);
 
-    if (log) {
-        bool failed = std::ferror(log.get()) != 0;
-        if (std::fclose(log.release()) != 0 || failed)
-            return abandon(logPath + ": write failed: " + std::strerror(errno));
-    }
-    if (video.pid > 0 &&
-        !sendVideoFrames(video, shown.data(),
-                         videoFramesBefore(endMilliseconds) - videoFramesBefore(shownMilliseconds), why))
-        return abandon(why);
-
-    if (!wavPath.empty()) {
-        // 44.1 samples a millisecond: the music of the whole captured duration.
-        const uint64_t sampleFrames = static_cast<uint64_t>(endMilliseconds) * 441 / 10;
-        std::vector<int16_t> pcm;
-        if (!renderModule(module.data(), module.size(), sampleFrames, pcm, why))
-            return abandon("galaxy.mod: " + why);
-        if (!writeWavFile(wavPath, pcm, moduleRenderRate, why)) return abandon(why);
-    }
-    if (video.pid > 0) {
-        bool made = finishVideo(video, wavPath, why);
-        if (temporaryWav) std::remove(wavPath.c_str());
-        if (!made) {
-            releaseBlocks(*demo);
-            return fail(captureExitOutput, why);
-        }
-    }
     stopMusic(*demo);
-    releaseBlocks(*demo);
+    releaseDemo(*demo);
     return 0;
 }

@@ -136,7 +136,7 @@ bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, s
         ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-y",
         "-f", "rawvideo", "-pixel_format", "rgb565le", "-video_size", "320x200",
         "-framerate", std::to_string(videoFramesPerSecond), "-i", "pipe:0",
-        "-vf", filter, "-c:v", "libx264", "-preset", "medium", "-crf", "16",
+        "-vf", filter, "-c:v", "libx264", "-preset", "medium", "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv", "-f", "matroska", video.partialVideoPath};
 

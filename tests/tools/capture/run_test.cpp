@@ -131,6 +131,33 @@ TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
     }
 }
 
+TEST(CaptureRun, OutputsThatCannotBeWrittenFailBeforeTheFirstFrame) {
+    DataFixture data;
+    const std::string missing = testing::TempDir() + "no_such_parent/";
+    const std::string log = testing::TempDir() + "unwritable_outputs.tsv";
+    struct Case {
+        const char* name;
+        void (*aim)(CaptureOptions&, const std::string&);
+    };
+    const Case cases[] = {
+        {"log", [](CaptureOptions& o, const std::string& m) { o.logPath = m + "log.tsv"; }},
+        {"raw", [](CaptureOptions& o, const std::string& m) { o.rawDir = m + "raw"; }},
+        {"png", [](CaptureOptions& o, const std::string& m) { o.pngDir = m + "png"; }},
+        {"wav", [](CaptureOptions& o, const std::string& m) { o.wavPath = m + "music.wav"; }},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options = quietRun(data);
+        options.frames = 5;
+        if (std::string(c.name) != "log") options.logPath = log;
+        fs::remove(log);
+        c.aim(options, missing);
+        EXPECT_EQ(captureInProcess(options), captureExitOutput) << c.name;
+        if (std::string(c.name) != "log") {
+            EXPECT_EQ(readText(log), "") << c.name << ": frames were run";
+        }
+    }
+}
+
 TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
     DataFixture data;
     CaptureOptions options = quietRun(data);
