@@ -8,6 +8,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include "platform/posix_files.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::ve
         std::ostream quiet(nullptr);
         openmpt::module module(bytes, size, quiet);
         module.set_repeat_count(-1);
+        module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, stereoSeparationPercent);
         // The library dithers 16-bit output with random noise by default; an offline render must
         // give the same samples every time.
         module.ctl_set_integer("dither", 0);

@@ -22,9 +22,6 @@ constexpr int defaultRate = 44100;
 constexpr int outputChannels = 2;
 constexpr Uint16 bufferFrames = 1024;
 constexpr int bytesPerFrame = outputChannels * static_cast<int>(sizeof(int16_t));
-// Amiga modules pan every channel hard left or right; at 60 % separation each side also
-// carries some of the other, so no voice (the bass, say) sits in one ear only.
-constexpr int32_t stereoSeparationPercent = 60;
 
 // Shared between the demo thread and the audio callback. The callback runs with the device
 // lock held, so the demo thread changes module and playing only under SDL_LockAudioDevice.

@@ -5,6 +5,11 @@
 
 #include "shell/music.h"
 
+// Amiga modules pan every channel hard left or right; at 60 % separation each side also
+// carries some of the other, so no voice (the bass, say) sits in one ear only. The live
+// output and the offline render use the same figure, so a captured WAV sounds like the demo.
+constexpr int32_t stereoSeparationPercent = 60;
+
 // 0x40000: the version the demo expects.
 uint32_t BASS_GetVersion();
 // Opens the default audio output at the given rate (44100 Hz when 0), 16-bit stereo, paused.
