@@ -21,35 +21,10 @@ struct OfflineSound {
 
 OfflineSound offline;
 
-// The whole file through the demo's own file access, or false with offline.failure set.
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-    FileAccess files = posixFileAccess();
-    const char* why = "";
-    int handle = files.open(path, &why);
-    if (handle < 0) {
-        offline.failure = why;
-        return false;
-    }
-    int64_t size = files.size(handle);
-    bool ok = false;
-    if (size < 0) {
-        offline.failure = "its size cannot be read";
-    } else if (size > maxWholeFileBytes) {
-        offline.failure = "larger than 64 MiB";
-    } else {
-        bytes.resize(static_cast<size_t>(size));
-        int64_t got = files.read(handle, bytes.data(), size);
-        ok = got == size;
-        if (!ok) offline.failure = got < 0 ? "read error" : "file ended early";
-    }
-    files.close(handle);
-    return ok;
-}
-
 uint32_t offlineMusicLoad(const char* file, uint32_t offset, uint32_t) {
     offline.failure.clear();
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(file, bytes)) return 0;
+    if (!readWholeFile(file, bytes, offline.failure)) return 0;
     if (offset > bytes.size()) {
         offline.failure = "module offset lies past the end of the file";
         return 0;

@@ -4,13 +4,9 @@
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/posix_files.h"
@@ -52,41 +48,6 @@ void mix(void*, Uint8* stream, int length) {
 // The exit paths that never reach BASS_Free (failed start-up, display error) must still stop
 // the audio thread before the process's exit tears down what it uses.
 void closeAtExit() { BASS_Free(); }
-
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes) {
-    // O_NONBLOCK: a FIFO in the module's place is refused below instead of waiting for a writer.
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        sound.failure = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    bool ok = false;
-    if (::fstat(fd, &info) != 0) {
-        sound.failure = std::strerror(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        sound.failure = "not a regular file";
-    } else if (info.st_size > maxWholeFileBytes) {
-        sound.failure = "larger than 64 MiB";
-    } else {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        ok = true;
-        while (done < bytes.size()) {
-            ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                sound.failure = got < 0 ? std::strerror(errno) : "file ended early";
-                ok = false;
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-    }
-    ::close(fd);
-    return ok;
-}
 
 }  // namespace
 
@@ -132,7 +93,7 @@ uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t) {
         return 0;
     }
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(file, bytes)) return 0;
+    if (!readWholeFile(file, bytes, sound.failure)) return 0;
     if (offset > bytes.size()) {
         sound.failure = "module offset lies past the end of the file";
         return 0;
