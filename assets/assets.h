@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scene/mesh.h"
+
 struct Demo;
 
 constexpr int textureSlots = 25;
@@ -19,6 +21,13 @@ struct Assets {
     uint16_t* logoPicture = nullptr;    // titlePictures + 96000 pixels
     uint32_t* fadePicture = nullptr;    // 320x200 pixels, red 16..23, green 8..15, blue 0..7
     uint8_t* unusedBlocks[5] = {};      // files that must exist although no effect reads them
+
+    // Object loading: the file image being parsed, each object's counts from the counting pass,
+    // and the running ends of objectPoints and objectTriangles during the reading pass.
+    uint8_t* fileImage = nullptr;
+    ObjectCounts countedObjects[objectCount] = {};
+    int32_t pointsRead = 0;
+    int32_t trianglesRead = 0;
 };
 
 // Advances a two-digit numbered file name in place: "01" .. "09", "10", .. "29".

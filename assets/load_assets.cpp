@@ -1,5 +1,328 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// Start-up: allocates every block, reads every data file and runs the other subsystems' set-up.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "assets/file_reader.h"
+#include "assets/lightwave.h"
 #include "shell/demo.h"
 
-void nextFileName(char*) {}
-void loadAssets(Demo&) {}
+namespace {
+
+// Sizes of the files read at a fixed size.
+constexpr size_t nameFrameBytes = 64000;
+constexpr int nameFrames = 5;
+constexpr size_t bump2Bytes = 16384;
+constexpr size_t sineBytes = 64000;
+constexpr size_t bumpPicBytes = 81920;
+constexpr size_t digitFontBytes = 490;
+constexpr size_t endPictureBytes = 128000;
+constexpr size_t nightOwlBytes = 131072;
+constexpr size_t alienBytes = 2 * textureSlotBytes;
+constexpr int textureFiles = 22;
+constexpr int loadedTextureSlots = 24;  // slots 0..23; slot 24 is never filled
+constexpr size_t coolBytes = 192000;
+constexpr size_t logoBytes = 128000;
+constexpr size_t blueBytes = 192000;
+constexpr size_t titlePicturesBytes = 768000;
+constexpr size_t logoOffset = 192000;
+constexpr size_t blueOffset = 384000;
+constexpr size_t fadePictureBytes = 256000;
+
+// Blocks allocated for the other subsystems.
+constexpr size_t heightFieldBytes = heightFieldValues * sizeof(int32_t);
+constexpr size_t objectCountsBytes = 400;          // room for 50 objects
+constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
+constexpr size_t edgeRecordBytes = 16384;
+constexpr size_t triangleRecordBytes = 20256;
+constexpr size_t depthBucketBytes = 10240 > depthBucketCount * sizeof(FaceNode*)
+                                        ? 10240 : depthBucketCount * sizeof(FaceNode*);
+constexpr int keyPathsPerObject = 3;                // offsetX, offsetY, offsetZ
+constexpr int keyPathsPerPoint = 3;                 // x, y, z
+
+// A texture offset must leave a whole texture inside the bank.
+constexpr int64_t textureBankBytes = int64_t{textureSlots} * textureSlotBytes;
+constexpr size_t attributeTextureOffset = 16;
+
+// count * each bytes, or "memory error" when the product does not fit size_t.
+size_t blockBytes(Demo& demo, int64_t count, size_t each, const char* what) {
+    if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / each) {
+        char problem[160];
+        std::snprintf(problem, sizeof problem, "the size of %s overflows", what);
+        failMemory(demo, problem);
+    }
+    return static_cast<size_t>(count) * each;
+}
+
+template <typename T>
+T* allocateArray(Demo& demo, BlockId id, int64_t count, const char* what) {
+    return static_cast<T*>(allocateBlock(demo, id, blockBytes(demo, count, sizeof(T), what)));
+}
+
+void fillKeyPaths(KeyPath* paths, int64_t owners) {
+    for (int64_t i = 0; i < owners; ++i) {
+        paths[3 * i] = keyPathA;
+        paths[3 * i + 1] = keyPathB;
+        paths[3 * i + 2] = keyPathA;
+    }
+}
+
+// Runs one of the loader's passes over the 29 object files, numbered "01" to "29".
+template <typename Pass>
+void forEachObjectFile(Demo& demo, Pass pass) {
+    char path[] = "data/3dobjekt01.lwob";
+    for (int i = 0; i < objectCount; ++i) {
+        ByteView image = readWholeFile(demo, path);
+        pass(i, path, image);
+        releaseFileImage(demo);
+        nextFileName(path);
+    }
+}
+
+// Reads the 3ddata file of every object into its triangle attribute records, or fills the
+// default record when the file's size is not exact; checks every texture offset.
+void readTriangleAttributes(Demo& demo) {
+    Scene& scene = demo.scene;
+    char path[] = "data/3ddata01";
+    TriangleAttributeRecord* records = scene.triangleAttributes;
+    for (int i = 0; i < objectCount; ++i) {
+        int32_t triangles = scene.objectCounts[i].triangleCount;
+        size_t bytes = static_cast<size_t>(triangles) * sizeof(TriangleAttributeRecord);
+        std::printf("%zu\n", bytes);
+        int handle = openDataFile(demo, path);
+        int64_t size = dataFileSize(demo, handle, path);
+        if (static_cast<uint64_t>(size) == bytes) {
+            readDataFile(demo, handle, path, records, bytes);
+        } else {
+            for (int32_t t = 0; t < triangles; ++t) {
+                static constexpr uint8_t defaultRecord[36] = {
+                    0x01, 0x00, 0x01, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00, 0x00, 0x64, 0x00,
+                    0x01, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00};
+                std::memcpy(records[t].bytes, defaultRecord, sizeof defaultRecord);
+            }
+        }
+        closeDataFile(demo, handle);
+
+        for (int32_t t = 0; t < triangles; ++t) {
+            ByteView record{records[t].bytes, sizeof(TriangleAttributeRecord)};
+            uint32_t bits;
+            record.big32(attributeTextureOffset, bits);
+            auto offset = static_cast<int32_t>(bits);
+            if (offset < 0 || offset % 2 != 0 || offset > textureBankBytes - textureSlotBytes) {
+                char problem[160];
+                std::snprintf(problem, sizeof problem,
+                              "triangle %d: texture offset %d does not start a whole texture inside the bank", t,
+                              offset);
+                failFile(demo, path, problem);
+            }
+        }
+        records += triangles;
+        nextFileName(path);
+    }
+}
+
+// The morph set-up of one object: selects it alone and loads its keys from shapes k and k + 1.
+void fillMorphKeys(Demo& demo, int object, int shape, const float keyTimes[4], int lastShape) {
+    SceneObject* records = demo.scene.objectRecords;
+    for (int i = 0; i < 4; ++i) records[i].morphSelect = i == object ? 1.0f : 0.0f;
+    SceneObject& r = records[object];
+    r.morphKeyTime0 = keyTimes[0];
+    r.morphKeyTime1 = keyTimes[1];
+    r.morphKeyTime2 = keyTimes[2];
+    r.morphKeyTime3 = keyTimes[3];
+    r.morphClock = 0.0f;
+    r.morphShape = static_cast<float>(shape);
+    r.morphShapeLast = static_cast<float>(lastShape);
+    r.morphShapeFirst = static_cast<float>(shape);
+    loadMorphKeys(demo, shape);
+}
+
+}  // namespace
+
+void nextFileName(char* name) {
+    // The number is the last two digits of the name.
+    char* last = nullptr;
+    for (char* c = name; *c != '\0'; ++c) {
+        if (*c >= '0' && *c <= '9') last = c;
+    }
+    if (last == nullptr || last == name) return;
+    if (*last == '9') {
+        *last = '0';
+        ++last[-1];
+    } else {
+        ++*last;
+    }
+}
+
+void loadAssets(Demo& demo) {
+    Assets& assets = demo.assets;
+    Scene& scene = demo.scene;
+    Renderer& render = demo.render;
+    Water& water = demo.effects.water;
+
+    // 1. The chunky buffer comes first; it is never released.
+    void* chunky = demo.platform.allocate ? demo.platform.allocate(chunkyBufferBytes) : std::malloc(chunkyBufferBytes);
+    if (chunky == nullptr) {
+        std::fprintf(stderr, "cannot allocate the %zu-byte chunky buffer\n", chunkyBufferBytes);
+        exitDemo(demo, "Unable to alloc chunkybuffer memory", exitChunkyBuffer);
+    }
+    std::memset(chunky, 0, chunkyBufferBytes);
+    demo.shell.chunkyBuffer = static_cast<uint16_t*>(chunky);
+
+    // 2. The name sprite's five frames; "hej" right after the first.
+    assets.nameSprites = static_cast<uint8_t*>(allocateBlock(demo, blockNameSprites, nameFrames * nameFrameBytes));
+    readFixedFile(demo, "data/names", assets.nameSprites, nameFrameBytes);
+    std::printf("hej\n");
+    const char* laterFrames[] = {"data/names2", "data/names3", "data/names4", "data/names5"};
+    for (int f = 1; f < nameFrames; ++f) {
+        readFixedFile(demo, laterFrames[f - 1], assets.nameSprites + f * nameFrameBytes, nameFrameBytes);
+    }
+
+    // 3. Water fields, the end picture, the files no effect reads, the digit font.
+    water.waterHeightsA = static_cast<int32_t*>(allocateBlock(demo, blockWaterHeightsA, heightFieldBytes));
+    water.waterHeightsB = static_cast<int32_t*>(allocateBlock(demo, blockWaterHeightsB, heightFieldBytes));
+    assets.endPicture = static_cast<uint16_t*>(allocateBlock(demo, blockEndPicture, endPictureBytes));
+    struct Unused {
+        BlockId id;
+        const char* path;
+        size_t bytes;
+    };
+    const Unused unused[] = {{blockBump2, "data/bump2.ch", bump2Bytes},
+                             {blockSine, "data/sine.ch", sineBytes},
+                             {blockSine2, "data/sine2.ch", sineBytes},
+                             {blockBumpPic, "data/bumppic.ch", bumpPicBytes}};
+    for (int u = 0; u < 4; ++u) {
+        assets.unusedBlocks[u] = static_cast<uint8_t*>(allocateBlock(demo, unused[u].id, unused[u].bytes));
+    }
+    assets.digitFont = static_cast<uint8_t*>(allocateBlock(demo, blockDigitFont, digitFontBytes));
+    for (int u = 0; u < 4; ++u) readFixedFile(demo, unused[u].path, assets.unusedBlocks[u], unused[u].bytes);
+    readFixedFile(demo, "data/f", assets.digitFont, digitFontBytes);
+
+    // 4. The texture bank, with a zero guard slot in front of slot 0 for texture coordinates
+    //    that reach just below a texture; the objects' key paths start as A, B, A.
+    auto* bank = static_cast<uint16_t*>(
+        allocateBlock(demo, blockTextureBank, size_t{textureSlots + 1} * textureSlotBytes));
+    assets.textureBank = bank + textureSlotTexels;
+    scene.objectPaths = allocateArray<KeyPath>(demo, blockObjectPaths, int64_t{objectCount} * keyPathsPerObject,
+                                               "the objects' key paths");
+    fillKeyPaths(scene.objectPaths, objectCount);
+
+    // 5. Counting pass over the object files.
+    scene.totalPoints = 0;
+    scene.totalTriangles = 0;
+    forEachObjectFile(demo, [&](int i, const char* path, ByteView image) {
+        assets.countedObjects[i] = countObjectFile(demo, path, image);
+    });
+    std::printf("%d\n", scene.totalPoints);
+    std::printf("%d\n", scene.totalTriangles);
+    const int64_t points = scene.totalPoints;
+    const int64_t triangles = scene.totalTriangles;
+
+    // 6. Morph keys, three records per point starting as A, B, A.
+    scene.morphKeys = allocateArray<KeyPath>(demo, blockMorphKeys, points * keyPathsPerPoint, "the morph keys");
+    fillKeyPaths(scene.morphKeys, points);
+
+    // 7. The remaining blocks.
+    scene.objectCounts = static_cast<ObjectCounts*>(allocateBlock(demo, blockObjectCounts, objectCountsBytes));
+    render.gouraudTable = static_cast<uint16_t*>(allocateBlock(demo, blockGouraudTable, gouraudTableBytes));
+    render.edgeRecords = static_cast<EdgeRecord*>(allocateBlock(demo, blockEdgeRecords, edgeRecordBytes));
+    scene.triangleAttributes = allocateArray<TriangleAttributeRecord>(demo, blockTriangleAttributes, triangles,
+                                                                      "the triangle attributes");
+    scene.objectRecords = allocateArray<SceneObject>(demo, blockObjectRecords, objectCount, "the object records");
+    scene.viewPoints = allocateArray<Point4>(demo, blockViewPoints, points, "the view points");
+    scene.vertexNormals = allocateArray<Point4>(demo, blockVertexNormals, points, "the vertex normals");
+    scene.vertexShades = allocateArray<int32_t>(demo, blockVertexShades, points, "the vertex shades");
+    scene.triangles = allocateArray<MeshTriangle>(demo, blockTriangles, triangles, "the triangles");
+    scene.triangleIndices = allocateArray<TriangleIndices>(demo, blockTriangleIndices, triangles,
+                                                           "the triangle indices");
+    scene.faceNodes = allocateArray<FaceNode>(demo, blockFaceNodes, triangles + 1, "the face nodes");
+    render.triangleRecord = static_cast<TriangleRecord*>(allocateBlock(demo, blockTriangleRecord, triangleRecordBytes));
+    assets.titlePictures = static_cast<uint16_t*>(allocateBlock(demo, blockTitlePictures, titlePicturesBytes));
+    assets.logoPicture = assets.titlePictures + logoOffset / 2;
+    assets.fadePicture = static_cast<uint32_t*>(allocateBlock(demo, blockFadePicture, fadePictureBytes));
+    scene.objectPoints = allocateArray<Point4>(demo, blockObjectPoints, points, "the object points");
+    scene.objectTriangles = allocateArray<ObjectTriangle>(demo, blockObjectTriangles, triangles,
+                                                          "the object triangles");
+    render.depthBuckets = static_cast<FaceNode**>(allocateBlock(demo, blockDepthBuckets, depthBucketBytes));
+
+    // 8. The end picture.
+    readFixedFile(demo, "data/endscroll", assets.endPicture, endPictureBytes);
+    nativeFromBig16(assets.endPicture, endPictureBytes / 2);
+
+    // 9. A picture no effect shows.
+    assets.unusedBlocks[4] = static_cast<uint8_t*>(allocateBlock(demo, blockNightOwl, nightOwlBytes));
+    readFixedFile(demo, "data/nightowl3", assets.unusedBlocks[4], nightOwlBytes);
+
+    // 10., 11. Textures: "data/alien16" into slots 0 and 1, "data/textureNN" into slot NN + 1.
+    readFixedFile(demo, "data/alien16", assets.textureBank, alienBytes);
+    char texturePath[] = "data/texture01";
+    for (int n = 1; n <= textureFiles; ++n) {
+        std::printf("%d\n", n);
+        readFixedFile(demo, texturePath, assets.textureBank + (n + 1) * textureSlotTexels, textureSlotBytes);
+        nextFileName(texturePath);
+    }
+
+    // 12. Native order, and 15-bit colours: bit 15 cleared so every texel indexes the shade table.
+    nativeFromBig16(assets.textureBank, size_t{loadedTextureSlots} * textureSlotTexels);
+    for (size_t t = 0; t < size_t{textureSlots} * textureSlotTexels; ++t) assets.textureBank[t] &= 0x7FFF;
+
+    // 13. Reading pass over the object files, then every point's four values scaled by 40.
+    assets.pointsRead = 0;
+    assets.trianglesRead = 0;
+    forEachObjectFile(demo, [&](int i, const char* path, ByteView image) { readObjectFile(demo, path, image, i); });
+    for (int64_t p = 0; p < points; ++p) {
+        Point4& point = scene.objectPoints[p];
+        point.x = static_cast<float>(point.x * 40.0);
+        point.y = static_cast<float>(point.y * 40.0);
+        point.z = static_cast<float>(point.z * 40.0);
+        point.w = static_cast<float>(point.w * 40.0);
+    }
+
+    // 14. Per-triangle texture data.
+    readTriangleAttributes(demo);
+
+    // 15. Title pictures, converted as one block.
+    readFixedFile(demo, "data/cool", assets.titlePictures, coolBytes);
+    readFixedFile(demo, "data/zellogo", assets.titlePictures + logoOffset / 2, logoBytes);
+    readFixedFile(demo, "data/blue", assets.titlePictures + blueOffset / 2, blueBytes);
+    nativeFromBig16(assets.titlePictures, titlePicturesBytes / 2);
+
+    // 16. The fade picture's 32-bit pixels.
+    readFixedFile(demo, "data/zellogo2", assets.fadePicture, fadePictureBytes);
+    nativeFromBig32(assets.fadePicture, fadePictureBytes / 4);
+
+    // 17. Morph shapes.
+    loadAnimations(demo);
+
+    // 18., 19. The shade table.
+    std::printf("Please wait, calculating gouraud tabell\n");
+    buildGouraudTable(demo);
+
+    // 20. Per-object views and the triangles' corners.
+    setUpMeshBuffers(demo);
+
+    // 21. Object-space normals of every object.
+    scene.startUpNormals = true;
+    clearNormals(demo);
+    accumulateFaceNormals(demo);
+    normalizeNormals(demo);
+    scene.startUpNormals = false;
+
+    // 22. Object defaults.
+    resetObjects(demo);
+
+    // 23. Morph keys of objects 0..3, each filled alone, then all four selected.
+    const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
+    const float quickKeyTimes[4] = {0.0f, 20.0f, 40.0f, 60.0f};
+    fillMorphKeys(demo, 0, 0, keyTimes, 2);
+    fillMorphKeys(demo, 1, 3, keyTimes, 5);
+    scene.objectRecords[2].morphGapBase = 20.0f;
+    scene.objectRecords[2].morphGapRange = 0.0f;
+    fillMorphKeys(demo, 2, 10, quickKeyTimes, 11);
+    fillMorphKeys(demo, 3, 6, keyTimes, 9);
+    for (int i = 0; i < 4; ++i) scene.objectRecords[i].morphSelect = 1.0f;
+
+    // 24. Texture data into the triangles.
+    applyTriangleAttributes(demo);
+}

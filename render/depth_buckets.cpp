@@ -1,6 +1,61 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
+#include "render/triangle.h"
 #include "shell/demo.h"
+#include "shell/numeric.h"
 
-void clearDepthBuckets(Demo&) {}
-void sortFaces(Demo&) {}
-void drawDepthBuckets(Demo&) {}
+namespace {
+// Bucket b holds the faces of average depth b - depthBucketBias.
+constexpr int depthBucketBias = 100;
+constexpr int64_t nearestDepth = -depthBucketBias;
+constexpr int64_t farthestDepth = depthBucketCount - 1 - depthBucketBias;
+}  // namespace
+
+void clearDepthBuckets(Demo& demo) {
+    for (int b = 0; b < depthBucketCount; ++b) demo.render.depthBuckets[b] = nullptr;
+}
+
+void sortFaces(Demo& demo) {
+    const int32_t nearDepth = truncToInt32(nearZ);
+    const Point4* view = demo.scene.viewPoints;
+    FaceNode** buckets = demo.render.depthBuckets;
+
+    for (int i = 0; i < objectCount; ++i) {
+        if (!isOn(demo.scene.objectRecords[i].active)) continue;
+        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
+        for (int t = 0; t < mesh.triangleCount; ++t) {
+            MeshTriangle& face = mesh.triangles[t];
+            const Point4& p0 = view[face.vertex0];
+            const Point4& p1 = view[face.vertex1];
+            const Point4& p2 = view[face.vertex2];
+            const int64_t z0 = truncToInt32(p0.z), z1 = truncToInt32(p1.z), z2 = truncToInt32(p2.z);
+
+            // D = -P0 . (P1 x P2) in double; only faces running clockwise on screen have D < 0.
+            const double x0 = p0.x, y0 = p0.y, zd0 = p0.z;
+            const double x1 = p1.x, y1 = p1.y, zd1 = p1.z;
+            const double x2 = p2.x, y2 = p2.y, zd2 = p2.z;
+            const double d = (x1 * y0 - x0 * y1) * zd2 + (x0 * zd1 - x1 * zd0) * y2 + (y1 * zd0 - y0 * zd1) * x2;
+            if (!(d < 0.0)) continue;
+
+            if (z0 < nearDepth && z1 < nearDepth && z2 < nearDepth) continue;
+
+            const int64_t depth = (z0 + z1 + z2) / 3;
+            if (depth < nearestDepth || depth > farthestDepth) continue;
+
+            FaceNode& node = mesh.faceNodes[t];
+            FaceNode*& head = buckets[depth + depthBucketBias];
+            node.face = &face;
+            node.next = head;
+            head = &node;
+        }
+    }
+}
+
+void drawDepthBuckets(Demo& demo) {
+    for (int b = depthBucketCount - 1; b >= 0; --b) {
+        const FaceNode* node = demo.render.depthBuckets[b];
+        while (node) {
+            drawFace(demo, *node);
+            node = node->next;   // read after the face is drawn
+        }
+    }
+}

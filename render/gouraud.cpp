@@ -1,4 +1,25 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// The gouraud table: every 15-bit colour at 32 shade levels, as RGB565 pixels.
 #include "shell/demo.h"
 
-void buildGouraudTable(Demo&) {}
+namespace {
+
+// One 5-bit channel x at level k: levels 0..15 scale it by (16 + k) / 32, levels 16..31 move it
+// (k - 16) / 128 of the remaining way towards 32. Both are floors of exact fractions.
+int gouraudChannel(int x, int level) {
+    if (level < 16) return (x * (16 + level)) >> 5;
+    return (128 * x + (level - 16) * (32 - x)) >> 7;
+}
+
+}  // namespace
+
+void buildGouraudTable(Demo& demo) {
+    uint16_t* entry = demo.render.gouraudTable;
+    for (int colour = 0; colour < gouraudColours; ++colour) {
+        const int red = (colour >> 10) & 31, green = (colour >> 5) & 31, blue = colour & 31;
+        for (int level = 0; level < gouraudLevels; ++level) {
+            *entry++ = static_cast<uint16_t>((gouraudChannel(red, level) << 11) |
+                                             (gouraudChannel(green, level) << 6) |
+                                             gouraudChannel(blue, level));
+        }
+    }
+}

@@ -1,7 +1,83 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
-#include "shell/demo.h"
+// Key paths: the cubic Hermite segment, the sliding random key window and the wandering offsets.
+#include "scene/key_path.h"
 
-float hermiteStep(float, float, float, float, float, float, float, float, float) { return 0.0f; }
-float stepKeyPath(Demo&, KeyPath&) { return 0.0f; }
-float stepSharedPath(Demo&, KeyPath&) { return 0.0f; }
-void updateWander(Demo&) {}
+#include <cstdint>
+
+#include "shell/demo.h"
+#include "shell/numeric.h"
+
+namespace {
+
+// New key times lie gapBase .. gapBase + gapRange - 1 ticks after the last one.
+constexpr int keyGapRange = 30;
+constexpr int keyGapBase = 20;
+
+// The fixed value range of the shared paths, whatever their records hold.
+constexpr int sharedRange = 100;
+constexpr int sharedBase = 40;
+
+// Evaluates the path at its clock, advances the clock by this frame's ticks and, once the clock
+// has reached the end of the running segment, slides the window by exactly one key.
+float stepPath(Demo& demo, KeyPath& path, int range, int base) {
+    const float value = hermiteStep(path.key[0], path.key[1], path.key[2], path.key[3],
+                                    path.keyTime[0], path.keyTime[1], path.keyTime[2],
+                                    path.keyTime[3], path.clock);
+    path.clock += demo.shell.frameTicks;
+    if (path.clock >= path.keyTime[1]) {
+        path.key[0] = path.key[1];
+        path.key[1] = path.key[2];
+        path.key[2] = path.key[3];
+        const int64_t newKey = demo.random.rand() % range + static_cast<int64_t>(base);
+        path.key[3] = static_cast<float>(newKey);
+        path.keyTime[0] = path.keyTime[1];
+        path.keyTime[1] = path.keyTime[2];
+        path.keyTime[2] = path.keyTime[3];
+        const int gap = demo.random.rand() % keyGapRange + keyGapBase;
+        path.keyTime[3] = path.keyTime[2] + static_cast<float>(gap);
+    }
+    return value;
+}
+
+// Half of a path's whole range: the offset that centres its values around zero.
+double halfRange(const KeyPath& path) { return truncToInt32(path.range) * 0.5; }
+
+// A wandering offset: the path's value shifted down by half its range, rounded once to float.
+float centredStep(Demo& demo, KeyPath& path) {
+    const double half = halfRange(path);
+    const float value = stepKeyPath(demo, path);
+    return static_cast<float>(static_cast<double>(value) - half);
+}
+
+}  // namespace
+
+float hermiteStep(float k0, float k1, float k2, float k3,
+                  float t0, float t1, float t2, float t3, float now) {
+    const float t = (now - t0) / (t1 - t0);
+    // Tangents at both ends of the segment, each scaled to the length of the segment after it.
+    const float m1 = (k2 - k0) * (t2 - t1) / (t2 - t0);
+    const float m2 = (k3 - k1) * (t2 - t1) / (t3 - t1);
+    const float tt = t * t;
+    const float ttt = tt * t;
+    return k1 * (2.0f * ttt - 3.0f * tt + 1.0f) + k2 * (3.0f * tt - 2.0f * ttt) +
+           m1 * (ttt - 2.0f * tt + t) + m2 * (ttt - tt);
+}
+
+float stepKeyPath(Demo& demo, KeyPath& path) {
+    // The range divides the random draw; the records are built in with ranges of at least 1.
+    return stepPath(demo, path, truncToInt32(path.range), truncToInt32(path.base));
+}
+
+float stepSharedPath(Demo& demo, KeyPath& path) {
+    return stepPath(demo, path, sharedRange, sharedBase);
+}
+
+void updateWander(Demo& demo) {
+    for (int i = 0; i < objectCount; ++i) {
+        SceneObject& o = demo.scene.objectRecords[i];
+        if (!isOn(o.wander)) continue;
+        KeyPath* paths = demo.scene.objectPaths + 3 * i;
+        o.offsetX = centredStep(demo, paths[0]);
+        o.offsetY = centredStep(demo, paths[1]);
+        o.offsetZ = centredStep(demo, paths[2]);
+    }
+}

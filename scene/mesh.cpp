@@ -1,6 +1,84 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// Start-up set-up of the mesh arrays: per-object views, triangle corners, texture data, defaults.
+#include <cstring>
+
+#include "assets/byte_reader.h"
 #include "shell/demo.h"
 
-void setUpMeshBuffers(Demo&) {}
-void resetObjects(Demo&) {}
-void applyTriangleAttributes(Demo&) {}
+namespace {
+
+// Texture coordinates in the attribute files are 1/128 texel; the triangles keep 16.16 texels.
+constexpr int32_t attributeToFixed = 512;
+constexpr size_t attributeTextureOffset = 16;
+
+// Sets the slots first..last of a record to 0.0 (all bits zero).
+void zeroSlots(SceneObject& record, int first, int last) {
+    std::memset(reinterpret_cast<unsigned char*>(&record) + first * sizeof(float), 0,
+                static_cast<size_t>(last - first + 1) * sizeof(float));
+}
+
+}  // namespace
+
+void setUpMeshBuffers(Demo& demo) {
+    Scene& scene = demo.scene;
+    int32_t pointBase = 0;
+    int32_t triangleBase = 0;
+    for (int i = 0; i < objectCount; ++i) {
+        const ObjectCounts counts = scene.objectCounts[i];
+        MeshBuffers& views = scene.meshBuffers[i];
+        views.vertexNormals = scene.vertexNormals + pointBase;
+        views.vertexShades = scene.vertexShades + pointBase;
+        views.faceNodes = scene.faceNodes + 1 + triangleBase;
+        views.points = scene.objectPoints + pointBase;
+        views.triangles = scene.triangles + triangleBase;
+        views.triangleIndices = scene.triangleIndices + triangleBase;
+        views.viewPoints = scene.viewPoints + pointBase;
+        views.pointCount = counts.pointCount;
+        views.triangleCount = counts.triangleCount;
+
+        for (int32_t t = 0; t < counts.triangleCount; ++t) {
+            const ObjectTriangle& s = scene.objectTriangles[triangleBase + t];
+            MeshTriangle& triangle = scene.triangles[triangleBase + t];
+            triangle.vertex0 = s.index[0] + pointBase;
+            triangle.vertex1 = s.index[1] + pointBase;
+            triangle.vertex2 = s.index[2] + pointBase;
+            triangle.anchor = s.index[3] + pointBase;
+            scene.triangleIndices[triangleBase + t] = {{s.index[0], s.index[1], s.index[2], s.index[3]}};
+        }
+        pointBase += counts.pointCount;
+        triangleBase += counts.triangleCount;
+    }
+}
+
+void resetObjects(Demo& demo) {
+    for (int i = 0; i < objectCount; ++i) {
+        SceneObject& record = demo.scene.objectRecords[i];
+        zeroSlots(record, 9, 23);    // radians, switches, angles, orbit angles, offsets
+        zeroSlots(record, 36, 38);   // light radians
+        zeroSlots(record, 42, 55);   // light angles, switches and every speed
+        zeroSlots(record, 58, 63);   // blend mode, translate, wander
+        record.centerX = 160.0f;
+        record.centerY = 100.0f;
+        record.morphGapBase = 30.0f;
+        record.morphGapRange = 30.0f;
+    }
+}
+
+void applyTriangleAttributes(Demo& demo) {
+    Scene& scene = demo.scene;
+    int32_t k = 0;
+    for (int i = 0; i < objectCount; ++i) {
+        for (int32_t t = 0; t < scene.objectCounts[i].triangleCount; ++t, ++k) {
+            ByteView record{scene.triangleAttributes[k].bytes, sizeof(TriangleAttributeRecord)};
+            MeshTriangle& triangle = scene.triangles[k];
+            for (int j = 0; j < 8; ++j) {
+                uint16_t field;
+                record.big16(2 * static_cast<size_t>(j), field);
+                triangle.uv[j] = static_cast<int16_t>(field) * attributeToFixed;
+            }
+            uint32_t offset;
+            record.big32(attributeTextureOffset, offset);
+            triangle.textureOffset = static_cast<int32_t>(offset);
+            triangle.owner = i;
+        }
+    }
+}

@@ -1,7 +1,288 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
-#include "shell/demo.h"
+// Morph animation: the shape bank, the per-coordinate key windows and the per-frame morph step.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
-void loadAnimations(Demo&) {}
-const uint8_t* findShape(const Demo& demo, int) { return demo.scene.animationBank; }
-void loadMorphKeys(Demo&, int) {}
-void updateMorph(Demo&) {}
+#include "shell/demo.h"
+#include "shell/numeric.h"
+
+namespace {
+
+// "data/3danim" holds six big-endian shape blocks in exactly its first bytes.
+constexpr const char* mainAnimationFile = "data/3danim";
+constexpr int64_t mainAnimationBytes = 26936;
+constexpr int mainShapeBlocks = 6;
+constexpr int numberedAnimationFiles = 10;
+// Animation points are stored at a fortieth of the object scale.
+constexpr double animationScale = 40.0;
+// A numbered animation file is read whole; anything larger is refused.
+constexpr int64_t largestAnimationFile = 64ll * 1024 * 1024;
+
+// A shape block: an int32 point count, then that many points of four floats.
+constexpr int64_t countBytes = 4;
+constexpr int64_t pointBytes = sizeof(Point4);
+
+// Only objects 0 to 3 morph; the bank's zero tail covers the largest of them.
+constexpr int morphObjects = 4;
+
+// Where the bytes of one numbered file were placed in the bank, to name it in a failure.
+struct FileSpan {
+    char name[24];
+    int64_t start;
+    int64_t end;
+};
+
+void numberedName(char (&name)[24], int number) {
+    std::snprintf(name, sizeof name, "%s%02d", mainAnimationFile, number);
+}
+
+uint32_t loadWord(const uint8_t* at) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+void storeWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, sizeof word); }
+
+uint32_t bigEndianWord(const uint8_t* at) {
+    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
+           static_cast<uint32_t>(at[2]) << 8 | static_cast<uint32_t>(at[3]);
+}
+
+int32_t loadCount(const uint8_t* at) { return static_cast<int32_t>(loadWord(at)); }
+
+int openOrFail(Demo& demo, const char* path) {
+    const char* why = "cannot be opened";
+    const int handle = demo.platform.files.open(path, &why);
+    if (handle < 0) failFile(demo, path, why);
+    return handle;
+}
+
+int64_t sizeOrFail(Demo& demo, int handle, const char* path) {
+    const int64_t size = demo.platform.files.size(handle);
+    if (size < 0) {
+        demo.platform.files.close(handle);
+        failFile(demo, path, "its size cannot be read");
+    }
+    return size;
+}
+
+// Largest point count among the morphing objects: the length of the bank's zero tail in points.
+int64_t largestMorphPointCount(const Demo& demo) {
+    int64_t largest = 0;
+    if (demo.scene.objectCounts == nullptr) return 0;
+    for (int i = 0; i < morphObjects; ++i) {
+        const int64_t count = demo.scene.objectCounts[i].pointCount;
+        if (count > largest) largest = count;
+    }
+    return largest;
+}
+
+// Converts the six big-endian blocks at the start of the bank to native order and object scale,
+// printing each count. Returns the offset just after the sixth block.
+int64_t convertMainBlocks(Demo& demo) {
+    uint8_t* bank = demo.scene.animationBank;
+    int64_t at = 0;
+    for (int block = 0; block < mainShapeBlocks; ++block) {
+        if (at + countBytes > mainAnimationBytes) {
+            failFile(demo, mainAnimationFile, "a point count lies beyond its first 26936 bytes");
+        }
+        const auto count = static_cast<int32_t>(bigEndianWord(bank + at));
+        storeWord(bank + at, static_cast<uint32_t>(count));
+        std::printf("%d\n", count);
+        if (count < 0) failFile(demo, mainAnimationFile, "a shape block has a negative point count");
+        if (count > (mainAnimationBytes - at - countBytes) / pointBytes) {
+            failFile(demo, mainAnimationFile, "a shape block runs past its first 26936 bytes");
+        }
+        at += countBytes;
+        for (int64_t value = 0; value < count * 4; ++value, at += 4) {
+            float f;
+            const uint32_t word = bigEndianWord(bank + at);
+            std::memcpy(&f, &word, sizeof f);
+            f = static_cast<float>(f * animationScale);
+            std::memcpy(bank + at, &f, sizeof f);
+        }
+    }
+    return at;
+}
+
+// Walks the loaded bytes once, recording the offset of every whole block; the walk stops at a
+// negative count or a block that would reach past the loaded bytes.
+void walkShapeBlocks(Demo& demo, int64_t loadedBytes) {
+    Scene& scene = demo.scene;
+    int64_t at = 0;
+    scene.shapeCount = 0;
+    while (scene.shapeCount < maxShapeBlocks && at + countBytes <= loadedBytes) {
+        const int32_t count = loadCount(scene.animationBank + at);
+        if (count < 0 || count > (loadedBytes - at - countBytes) / pointBytes) break;
+        scene.shapeOffsets[scene.shapeCount++] = static_cast<size_t>(at);
+        at += countBytes + count * pointBytes;
+    }
+    scene.shapeWalkEnd = static_cast<size_t>(at);
+}
+
+// Point j of a shape block; a point that would lie past the end of the bank reads as zeros.
+Point4 shapePoint(const Demo& demo, const uint8_t* block, int64_t j) {
+    Point4 point{};
+    const int64_t at = (block - demo.scene.animationBank) + countBytes + j * pointBytes;
+    if (at + pointBytes <= static_cast<int64_t>(demo.scene.animationBankBytes)) {
+        std::memcpy(&point, demo.scene.animationBank + at, sizeof point);
+    }
+    return point;
+}
+
+float coordinate(const Point4& point, int c) { return c == 0 ? point.x : c == 1 ? point.y : point.z; }
+
+void setCoordinate(Point4& point, int c, float value) {
+    if (c == 0) point.x = value;
+    else if (c == 1) point.y = value;
+    else point.z = value;
+}
+
+}  // namespace
+
+void loadAnimations(Demo& demo) {
+    const FileAccess& files = demo.platform.files;
+    FileSpan spans[numberedAnimationFiles];
+
+    // Measure the numbered files first: the bank is allocated once, at its final size.
+    int64_t appended = 0;
+    for (int k = 0; k < numberedAnimationFiles; ++k) {
+        FileSpan& span = spans[k];
+        numberedName(span.name, k + 1);
+        const int handle = openOrFail(demo, span.name);
+        const int64_t size = sizeOrFail(demo, handle, span.name);
+        files.close(handle);
+        if (size > largestAnimationFile) failFile(demo, span.name, "is larger than 64 MiB");
+        span.start = 0;
+        span.end = size;  // the measured size until the file has been placed
+        appended += size;
+    }
+
+    const int64_t loadedBytes = mainAnimationBytes + appended;
+    const int64_t tailBytes = largestMorphPointCount(demo) * pointBytes;
+    const auto bankBytes = static_cast<size_t>(loadedBytes + tailBytes);
+    demo.scene.animationBank = static_cast<uint8_t*>(allocateBlock(demo, blockAnimationBank, bankBytes));
+    demo.scene.animationBankBytes = bankBytes;
+
+    const int mainHandle = openOrFail(demo, mainAnimationFile);
+    const int64_t got = files.read(mainHandle, demo.scene.animationBank, mainAnimationBytes);
+    files.close(mainHandle);
+    if (got != mainAnimationBytes) failFile(demo, mainAnimationFile, "is shorter than 26936 bytes");
+
+    // The numbered files follow the sixth block as they are: already native and at scale.
+    int64_t at = convertMainBlocks(demo);
+    for (FileSpan& span : spans) {
+        const int64_t measured = span.end;
+        const int handle = openOrFail(demo, span.name);
+        const int64_t size = sizeOrFail(demo, handle, span.name);
+        if (size != measured) {
+            files.close(handle);
+            failFile(demo, span.name, "changed size while the animations were loading");
+        }
+        if (size == 0) {
+            files.close(handle);
+            failFile(demo, span.name, "is empty");
+        }
+        const int64_t read = files.read(handle, demo.scene.animationBank + at, size);
+        files.close(handle);
+        if (read != size) failFile(demo, span.name, "delivered fewer bytes than its size");
+        span.start = at;
+        span.end = at + size;
+        at += size;
+    }
+
+    walkShapeBlocks(demo, loadedBytes);
+    if (demo.scene.shapeCount < reachableShapeCount) {
+        // Name the file holding the first block that is not whole.
+        const auto stop = static_cast<int64_t>(demo.scene.shapeWalkEnd);
+        const char* culprit = spans[numberedAnimationFiles - 1].name;
+        if (stop < spans[0].start) culprit = mainAnimationFile;
+        for (const FileSpan& span : spans) {
+            if (stop >= span.start && stop < span.end) culprit = span.name;
+        }
+        failFile(demo, culprit, "the animation files hold fewer than the 12 whole shape blocks the morph uses");
+    }
+}
+
+const uint8_t* findShape(const Demo& demo, int shape) {
+    const Scene& scene = demo.scene;
+    if (scene.shapeCount == 0) return scene.animationBank + scene.shapeWalkEnd;
+    if (shape <= 0) return scene.animationBank + scene.shapeOffsets[0];
+    if (shape < scene.shapeCount) return scene.animationBank + scene.shapeOffsets[shape];
+    // Past the last whole block: where the walk stopped, which reads as empty in the zero tail.
+    return scene.animationBank + scene.shapeWalkEnd;
+}
+
+void loadMorphKeys(Demo& demo, int shape) {
+    Scene& scene = demo.scene;
+    const uint8_t* from = findShape(demo, shape);
+    const uint8_t* to = findShape(demo, shape + 1);
+    int64_t base = 0;
+    for (int i = 0; i < objectCount; ++i) {
+        const int32_t points = scene.objectCounts[i].pointCount;
+        if (isOn(scene.objectRecords[i].morphSelect)) {
+            // Windows (from, to, from, to): the first frames move towards shape + 1.
+            for (int32_t j = 0; j < points; ++j) {
+                const Point4 a = shapePoint(demo, from, j);
+                const Point4 b = shapePoint(demo, to, j);
+                for (int c = 0; c < 3; ++c) {
+                    KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
+                    keys.key[0] = coordinate(a, c);
+                    keys.key[1] = coordinate(b, c);
+                    keys.key[2] = coordinate(a, c);
+                    keys.key[3] = coordinate(b, c);
+                }
+            }
+        }
+        base += points;
+    }
+}
+
+void updateMorph(Demo& demo) {
+    Scene& scene = demo.scene;
+    const float ticks = demo.shell.frameTicks;
+    int64_t base = 0;
+    for (int i = 0; i < objectCount; ++i) {
+        const int32_t points = scene.objectCounts[i].pointCount;
+        SceneObject& o = scene.objectRecords[i];
+        if (!isOn(o.morphing)) {
+            base += points;
+            continue;
+        }
+        for (int32_t j = 0; j < points; ++j) {
+            Point4& point = scene.objectPoints[base + j];
+            for (int c = 0; c < 3; ++c) {
+                const KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
+                setCoordinate(point, c, hermiteStep(keys.key[0], keys.key[1], keys.key[2], keys.key[3],
+                                                    o.morphKeyTime0, o.morphKeyTime1, o.morphKeyTime2,
+                                                    o.morphKeyTime3, o.morphClock));
+            }
+        }
+        o.morphClock += ticks;
+        if (o.morphClock >= o.morphKeyTime1) {
+            // One slide per frame, however far the clock ran: the next shape of the cycle enters.
+            o.morphKeyTime0 = o.morphKeyTime1;
+            o.morphKeyTime1 = o.morphKeyTime2;
+            o.morphKeyTime2 = o.morphKeyTime3;
+            const int32_t gapRange = truncToInt32(o.morphGapRange);
+            const int gap = gapRange != 0 ? demo.random.rand() % gapRange : 0;
+            o.morphKeyTime3 = o.morphKeyTime2 + static_cast<float>(truncToInt32(static_cast<float>(gap) + o.morphGapBase));
+
+            const uint8_t* shape = findShape(demo, truncToInt32(o.morphShape));
+            for (int32_t j = 0; j < points; ++j) {
+                const Point4 target = shapePoint(demo, shape, j);
+                for (int c = 0; c < 3; ++c) {
+                    KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
+                    keys.key[0] = keys.key[1];
+                    keys.key[1] = keys.key[2];
+                    keys.key[2] = keys.key[3];
+                    keys.key[3] = coordinate(target, c);
+                }
+            }
+            if (o.morphShape == o.morphShapeLast) o.morphShape = o.morphShapeFirst;
+            else o.morphShape = o.morphShape + 1.0f;
+        }
+        base += points;
+    }
+}

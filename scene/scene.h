@@ -39,9 +39,10 @@ struct Scene {
 
     KeyPath* morphKeys = nullptr;               // totalPoints x 3 (x, y, z)
     uint8_t* animationBank = nullptr;           // native-order shape blocks, then a zero tail
-    size_t animationBankBytes = 0;
+    size_t animationBankBytes = 0;              // the whole block, zero tail included
     size_t shapeOffsets[maxShapeBlocks] = {};   // byte offset of each whole block in the bank
     int shapeCount = 0;
+    size_t shapeWalkEnd = 0;                    // where the block walk stopped (first byte past whole blocks)
 };
 
 // Start-up set-up of the mesh arrays and the records.

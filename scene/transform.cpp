@@ -1,5 +1,147 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// The object transform: angles, rotation matrices, light direction and camera-space points.
+#include <cmath>
+
 #include "shell/demo.h"
 
-float wrapDegrees(float angle) { return angle; }
-void transformObjects(Demo&) {}
+namespace {
+
+// 3.14 / 180, the demo's own degree: a full turn is 6.28 radians.
+constexpr double degreeToRadian = 0.017444444444444446;
+constexpr float cameraDistance = 330.0f;
+
+// g := wrap(g + speed * ticks), and its radian copy.
+void stepAngle(float& angle, float speed, float& radians, float ticks) {
+    angle = wrapDegrees(angle + speed * ticks);
+    radians = static_cast<float>(angle * degreeToRadian);
+}
+
+struct Trig {
+    float cA, sA, cB, sB, cC, sC;
+};
+
+Trig trigOf(float a, float b, float c) {
+    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
+}
+
+// Rotation by A about z, then B about y, then C about x, row-major.
+void buildMatrix(float* m, float a, float b, float c) {
+    const Trig t = trigOf(a, b, c);
+    m[0] = t.cB * t.cA;
+    m[1] = -t.cB * t.sA;
+    m[2] = -t.sB;
+    m[3] = t.sA * t.cC - t.cA * t.sB * t.sC;
+    m[4] = t.cA * t.cC + t.sA * t.sB * t.sC;
+    m[5] = -t.cB * t.sC;
+    m[6] = t.cA * t.sB * t.cC + t.sA * t.sC;
+    m[7] = t.cA * t.sC - t.sA * t.sB * t.cC;
+    m[8] = t.cB * t.cC;
+}
+
+struct Vec3 {
+    float x, y, z;
+};
+
+Vec3 rotate(const float* m, Vec3 p) {
+    return {m[0] * p.x + m[1] * p.y + m[2] * p.z,
+            m[3] * p.x + m[4] * p.y + m[5] * p.z,
+            m[6] * p.x + m[7] * p.y + m[8] * p.z};
+}
+
+void stepAngles(SceneObject& o, float ticks) {
+    stepAngle(o.angleZ, o.spinZ, o.angleZRad, ticks);
+    stepAngle(o.angleY, o.spinY, o.angleYRad, ticks);
+    stepAngle(o.angleX, o.spinX, o.angleXRad, ticks);
+    if (isOn(o.orbit)) {
+        stepAngle(o.orbitAngleZ, o.orbitSpinZ, o.orbitAngleZRad, ticks);
+        stepAngle(o.orbitAngleY, o.orbitSpinY, o.orbitAngleYRad, ticks);
+        stepAngle(o.orbitAngleX, o.orbitSpinX, o.orbitAngleXRad, ticks);
+    }
+    if (isOn(o.lit)) {
+        stepAngle(o.lightAngleZ, o.lightSpinZ, o.lightAngleZRad, ticks);
+        stepAngle(o.lightAngleY, o.lightSpinY, o.lightAngleYRad, ticks);
+        stepAngle(o.lightAngleX, o.lightSpinX, o.lightAngleXRad, ticks);
+    }
+}
+
+void buildMatrices(SceneObject& o) {
+    buildMatrix(o.rotation, o.angleZRad, o.angleYRad, o.angleXRad);
+    if (isOn(o.orbit)) buildMatrix(o.orbitRotation, o.orbitAngleZRad, o.orbitAngleYRad, o.orbitAngleXRad);
+    if (isOn(o.lit)) {
+        // The light direction is row 2 of the light angles' matrix.
+        float light[9];
+        buildMatrix(light, o.lightAngleZRad, o.lightAngleYRad, o.lightAngleXRad);
+        o.lightDirX = light[6];
+        o.lightDirY = light[7];
+        o.lightDirZ = light[8];
+    }
+}
+
+// Lit path, before the normals: rotate, then offset and orbit; the depth is not flipped yet.
+void rotateLitPoints(const SceneObject& o, const MeshBuffers& mesh) {
+    const Vec3 offset{o.offsetX, o.offsetY, o.offsetZ};
+    for (int i = 0; i < mesh.pointCount; ++i) {
+        const Point4& p = mesh.points[i];
+        Vec3 q = rotate(o.rotation, {p.x, p.y, p.z});
+        if (isOn(o.translate)) q = {q.x + offset.x, q.y + offset.y, q.z + offset.z};
+        if (isOn(o.orbit)) q = rotate(o.orbitRotation, {q.x + offset.x, q.y + offset.y, q.z + offset.z});
+        Point4& out = mesh.viewPoints[i];
+        out.x = q.x;
+        out.y = q.y;
+        out.z = q.z;
+    }
+}
+
+void flipLitDepths(const MeshBuffers& mesh) {
+    for (int i = 0; i < mesh.pointCount; ++i) mesh.viewPoints[i].z = cameraDistance - mesh.viewPoints[i].z;
+}
+
+// Unlit path in one pass: rotate, flip the depth, then offset; the orbit has no effect here.
+void transformUnlitPoints(const SceneObject& o, const MeshBuffers& mesh) {
+    const bool translate = isOn(o.translate);
+    for (int i = 0; i < mesh.pointCount; ++i) {
+        const Point4& p = mesh.points[i];
+        const Vec3 q = rotate(o.rotation, {p.x, p.y, p.z});
+        float x = q.x, y = q.y, z = cameraDistance - q.z;
+        if (translate) {
+            x = q.x + o.offsetX;
+            y = q.y + o.offsetY;
+            z = z + o.offsetZ;
+        }
+        Point4& out = mesh.viewPoints[i];
+        out.x = x;
+        out.y = y;
+        out.z = z;
+    }
+}
+
+}  // namespace
+
+float wrapDegrees(float angle) {
+    if (angle > 359.0f) angle -= 360.0f;
+    if (angle < 0.0f) angle += 360.0f;
+    return angle;
+}
+
+void transformObjects(Demo& demo) {
+    SceneObject* objects = demo.scene.objectRecords;
+    const float ticks = demo.shell.frameTicks;
+
+    for (int i = 0; i < objectCount; ++i)
+        if (isOn(objects[i].active)) stepAngles(objects[i], ticks);
+    for (int i = 0; i < objectCount; ++i)
+        if (isOn(objects[i].active)) buildMatrices(objects[i]);
+    for (int i = 0; i < objectCount; ++i)
+        if (isOn(objects[i].active) && isOn(objects[i].lit)) rotateLitPoints(objects[i], demo.scene.meshBuffers[i]);
+
+    clearNormals(demo);
+    accumulateFaceNormals(demo);
+    normalizeNormals(demo);
+
+    for (int i = 0; i < objectCount; ++i) {
+        if (!isOn(objects[i].active)) continue;
+        if (isOn(objects[i].lit))
+            flipLitDepths(demo.scene.meshBuffers[i]);
+        else
+            transformUnlitPoints(objects[i], demo.scene.meshBuffers[i]);
+    }
+}

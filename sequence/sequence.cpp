@@ -1,5 +1,302 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// The part script: the order of the work within a frame, the part checks and every part change.
+#include "sequence/sequence.h"
+
+#include <initializer_list>
+
 #include "shell/demo.h"
 
-void sequenceStep(Demo&) {}
-void changePart(Demo&, int) {}
+namespace {
+
+// How long each timed part lasts, in frame ticks.
+constexpr float part2Length = 400.0f;
+constexpr float bouncePartLength = 600.0f;  // parts 4 to 8
+constexpr float part9Length = 1000.0f;
+
+// The depth bounce sweeps the moving objects' offsetZ between these limits.
+constexpr float bounceTop = 115.0f;
+constexpr float bounceBottom = -60.0f;
+
+// Part 7 shifts the second pair of path-driven objects to the right of the first.
+constexpr float pathDriveShiftX = 150.0f;
+
+bool inPart(const Demo& demo, int part) { return demo.sequence.partNumber == static_cast<float>(part); }
+
+SceneObject& object(Demo& demo, int index) { return demo.scene.objectRecords[index]; }
+
+void setCentre(SceneObject& o, float x, float y) {
+    o.centerX = x;
+    o.centerY = y;
+}
+
+// The settings shared by the unlit, rotating objects of parts 4 to 9: switched on, offset into
+// the bounce range, centred, drawn with the given filler and translated.
+void showCentred(SceneObject& o, float angleZ, float offsetZ, float blendMode) {
+    o.active = 1.0f;
+    o.angleZ = angleZ;
+    o.angleX = -30.0f;
+    o.offsetZ = offsetZ;
+    setCentre(o, 160.0f, 100.0f);
+    o.blendMode = blendMode;
+    o.translate = 1.0f;
+}
+
+// The additive, lit pair objects of parts 4 and 7 (objects 12, 13, 20, 21).
+void showLitPair(SceneObject& o, float offsetZ, float spin, float x, float y) {
+    o.active = 1.0f;
+    o.angleX = -30.0f;
+    o.lit = 1.0f;
+    o.offsetZ = offsetZ;
+    o.orbit = 0.0f;
+    o.spinY = spin;
+    o.spinX = spin;
+    setCentre(o, x, y);
+    o.blendMode = 2.0f;
+    o.translate = 1.0f;
+}
+
+void switchOff(Demo& demo, std::initializer_list<int> objects) {
+    for (int i : objects) object(demo, i).active = 0.0f;
+}
+
+// The settings made on entering a part (the change from the part before it).
+void enterPart(Demo& demo, int part) {
+    switch (part) {
+    case 0: {
+        // The two morphing objects slide in from the lower right; the name carrier appears.
+        SceneObject& o0 = object(demo, 0);
+        o0.active = 1.0f;
+        o0.lit = 1.0f;
+        o0.morphing = 1.0f;
+        o0.spinZ = o0.spinY = o0.spinX = 4.0f;
+        o0.lightSpinY = -1.0f;
+        setCentre(o0, 360.0f, 300.0f);
+
+        SceneObject& o1 = object(demo, 1);
+        o1.active = 1.0f;
+        o1.lit = 1.0f;
+        o1.offsetZ = 115.0f;
+        o1.orbit = 1.0f;
+        o1.morphing = 1.0f;
+        o1.spinZ = o1.spinY = o1.spinX = 4.0f;
+        o1.orbitSpinY = 4.0f;
+        setCentre(o1, 360.0f, 300.0f);
+
+        SceneObject& o19 = object(demo, 19);
+        o19.active = 1.0f;
+        o19.offsetZ = 99.0f;
+        o19.spinZ = 2.0f;
+        setCentre(o19, 50.0f, 140.0f);
+        o19.blendMode = 2.0f;
+        o19.translate = 1.0f;
+        break;
+    }
+    case 1:
+        // The slide-in ends exactly on the screen centre.
+        setCentre(object(demo, 0), 160.0f, 100.0f);
+        setCentre(object(demo, 1), 160.0f, 100.0f);
+        break;
+    case 2: {
+        for (int i : {0, 1}) {
+            SceneObject& o = object(demo, i);
+            o.active = 0.0f;
+            o.lit = 0.0f;
+            o.morphing = 0.0f;
+        }
+        demo.effects.water.waterSourceSlot = 17;
+        const float columns[3] = {50.0f, 270.0f, 160.0f};  // objects 8, 9, 10
+        for (int k = 0; k < 3; ++k) {
+            SceneObject& o = object(demo, 8 + k);
+            o.active = 1.0f;
+            o.angleY = 40.0f;
+            o.angleX = 160.0f;
+            o.spinY = 3.0f;
+            setCentre(o, columns[k], 100.0f);
+        }
+        break;
+    }
+    case 3:
+        switchOff(demo, {8, 9, 10, 18});
+        // The one clearing of the picture after start-up: later parts draw over a black screen.
+        clearChunkyBuffer(demo);
+        break;
+    case 4: {
+        for (int i : {12, 13}) showLitPair(object(demo, i), 115.0f, 3.0f, 160.0f, 100.0f);
+
+        SceneObject& o1 = object(demo, 1);
+        o1.active = 1.0f;
+        o1.lit = 1.0f;
+        o1.offsetZ = 115.0f;
+        o1.orbit = 0.0f;
+        o1.morphing = 1.0f;
+        o1.spinZ = o1.spinY = o1.spinX = 3.0f;
+        o1.lightSpinY = -1.0f;
+        o1.translate = 1.0f;
+        o1.wander = 1.0f;
+
+        SceneObject& o17 = object(demo, 17);
+        showCentred(o17, -10.0f, 115.0f, 1.0f);
+        o17.spinY = 3.0f;
+        break;
+    }
+    case 5:
+        switchOff(demo, {12, 13, 1, 17});
+        for (int i : {16, 15}) {
+            showCentred(object(demo, i), -20.0f, 115.0f, 1.0f);
+            object(demo, i).spinY = 3.0f;
+        }
+        break;
+    case 6:
+        switchOff(demo, {15, 16});
+        for (int i : {14, 11, 2}) {
+            showCentred(object(demo, i), -20.0f, 115.0f, 1.0f);
+            object(demo, i).spinY = 3.0f;
+        }
+        object(demo, 2).morphing = 1.0f;
+        break;
+    case 7: {
+        switchOff(demo, {14, 11, 2});
+        SceneObject& o6 = object(demo, 6);
+        showCentred(o6, -10.0f, 115.0f, 1.0f);
+        o6.spinZ = 4.0f;
+        o6.spinY = 4.0f;
+        for (int i : {20, 21}) showLitPair(object(demo, i), 15.0f, 2.0f, 220.0f, 100.0f);
+        for (int i : {12, 13}) showLitPair(object(demo, i), 15.0f, 4.0f, 100.0f, 100.0f);
+        break;
+    }
+    case 8: {
+        switchOff(demo, {6, 12, 13, 20, 21});
+        SceneObject& o18 = object(demo, 18);
+        o18.active = 1.0f;
+        o18.offsetZ = 100.0f;
+        o18.spinZ = 4.0f;
+        setCentre(o18, 160.0f, 100.0f);
+        o18.blendMode = 1.0f;
+        o18.translate = 1.0f;
+        demo.effects.water.waterSourceSlot = 23;
+        break;
+    }
+    case 9: {
+        switchOff(demo, {18});
+        SceneObject& o6 = object(demo, 6);
+        showCentred(o6, -10.0f, 115.0f, 1.0f);
+        o6.spinZ = 2.0f;
+
+        SceneObject& o3 = object(demo, 3);
+        o3.active = 1.0f;
+        o3.lit = 1.0f;
+        o3.offsetZ = -115.0f;
+        o3.morphing = 1.0f;
+        o3.spinZ = 2.0f;
+        o3.spinY = 2.0f;
+        o3.lightSpinY = -1.0f;
+        setCentre(o3, 160.0f, 100.0f);
+        o3.blendMode = 1.0f;
+        o3.translate = 1.0f;
+        demo.effects.water.waterTargetSlot = 20;
+        break;
+    }
+    case 10:
+        switchOff(demo, {3, 6});
+        break;
+    default:
+        // The picture parts -3 to -1 change nothing in the scene.
+        break;
+    }
+}
+
+// Adds this frame's ticks to the part clock and moves on once the part has lasted `length`.
+void timePart(Demo& demo, int part, float length) {
+    Sequence& sequence = demo.sequence;
+    sequence.partClock += demo.shell.frameTicks;
+    if (sequence.partClock >= length) changePart(demo, part + 1);
+}
+
+// Sweeps the moving objects' depth between the bounce limits; the tested object turns it.
+void depthBounce(Demo& demo, int tested, std::initializer_list<int> moving) {
+    Sequence& sequence = demo.sequence;
+    const float z = object(demo, tested).offsetZ;
+    if (z >= bounceTop) sequence.bounceStep = -1.0f;
+    if (z <= bounceBottom) sequence.bounceStep = 1.0f;
+    for (int i : moving) object(demo, i).offsetZ += demo.shell.frameTicks * sequence.bounceStep;
+}
+
+// Part 7: the shared key paths steer the screen centres of the two lit pairs.
+void pathDrive(Demo& demo) {
+    KeyPath* paths = demo.scene.sharedPaths;
+    const float x0 = stepSharedPath(demo, paths[0]);
+    object(demo, 12).centerX = x0;
+    object(demo, 13).centerX = x0;
+    const float y0 = stepSharedPath(demo, paths[1]);
+    object(demo, 12).centerY = y0;
+    object(demo, 13).centerY = y0;
+    const float x1 = stepSharedPath(demo, paths[2]) + pathDriveShiftX;
+    object(demo, 20).centerX = x1;
+    object(demo, 21).centerX = x1;
+    const float y1 = stepSharedPath(demo, paths[3]);
+    object(demo, 20).centerY = y1;
+    object(demo, 21).centerY = y1;
+}
+
+// The morph runs only while one of the morphing objects is switched on with exactly 1.0.
+bool morphGateOpen(const Demo& demo) {
+    for (int i = 0; i < 4; ++i) {
+        if (demo.scene.objectRecords[i].active == 1.0f) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void changePart(Demo& demo, int newPart) {
+    Sequence& sequence = demo.sequence;
+    sequence.partNumber = static_cast<float>(newPart);
+    // Part 3 lasts no time at all, so part 4 keeps the clock it was handed (zero).
+    if (newPart != 4) sequence.partClock = 0.0f;
+    enterPart(demo, newPart);
+}
+
+void sequenceStep(Demo& demo) {
+    // Each check reads partNumber afresh, so a change made by one step is seen by the next.
+    if (demo.sequence.partNumber < 3.0f) waterStep(demo);
+    if (inPart(demo, 3)) object(demo, 19).active = 0.0f;
+    if (inPart(demo, 3)) changePart(demo, 4);
+    if (inPart(demo, 2)) timePart(demo, 2, part2Length);
+    if (inPart(demo, 4)) depthBounce(demo, 17, {17});
+    if (inPart(demo, 4)) timePart(demo, 4, bouncePartLength);
+    if (inPart(demo, 5)) depthBounce(demo, 16, {15, 16});
+    if (inPart(demo, 5)) timePart(demo, 5, bouncePartLength);
+    if (inPart(demo, 6)) depthBounce(demo, 14, {14, 11, 2});
+    if (inPart(demo, 6)) timePart(demo, 6, bouncePartLength);
+    if (inPart(demo, 7)) timePart(demo, 7, bouncePartLength);
+    if (inPart(demo, 8)) timePart(demo, 8, bouncePartLength);
+    if (inPart(demo, 9)) waterStep(demo);
+    if (inPart(demo, 9)) timePart(demo, 9, part9Length);
+    if (inPart(demo, 8)) waterStep(demo);
+    if (inPart(demo, 7)) pathDrive(demo);
+    if (inPart(demo, 10)) drawEndPicture(demo);
+
+    updateWander(demo);
+    if (inPart(demo, 4)) {
+        // Objects 12 and 13 ride with the wandering object 1 of the same frame.
+        const SceneObject& leader = object(demo, 1);
+        for (int i : {12, 13}) {
+            SceneObject& o = object(demo, i);
+            o.offsetX = leader.offsetX;
+            o.offsetY = leader.offsetY;
+            o.offsetZ = leader.offsetZ;
+        }
+    }
+    if (morphGateOpen(demo)) updateMorph(demo);
+
+    transformObjects(demo);
+    shadeVertices(demo);
+    clearDepthBuckets(demo);
+    sortFaces(demo);
+    demo.render.renderTarget = demo.shell.chunkyBuffer;
+    demo.render.renderPitch = screenWidth;
+    drawDepthBuckets(demo);
+
+    const float part = demo.sequence.partNumber;
+    if (part >= 0.0f && part <= 2.0f) nameSpriteStep(demo);
+    if (part < 2.0f) titleStep(demo);
+}

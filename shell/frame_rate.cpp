@@ -1,6 +1,63 @@
-// STUB: placeholder so every worktree links; its owner replaces this file.
+// The frame-rate counter: frames drawn in the last completed second, in white digits top left.
+#include <cstdint>
+
 #include "shell/demo.h"
 
-void countFrame(Demo&) {}
-void drawFrameRate(Demo&) {}
-void drawDigit(Demo&, int, int) {}
+namespace {
+
+constexpr int32_t millisecondsPerSecond = 1000;
+constexpr int32_t largestShownRate = 999;
+
+// Digit glyphs: ten 7x7 byte masks, top row first; a nonzero byte is a lit pixel.
+constexpr int glyphSize = 7;
+constexpr int glyphBytes = glyphSize * glyphSize;
+constexpr uint16_t digitColour = 0xFFFF;
+
+// Columns of the hundreds, tens and units places.
+constexpr int hundredsColumn = 4;
+constexpr int tensColumn = 12;
+constexpr int unitsColumn = 20;
+
+int32_t shownValue(const FrameRateCounter& counter) {
+    if (counter.shownRate < 0) return 0;
+    if (counter.shownRate > largestShownRate) return largestShownRate;
+    return counter.shownRate;
+}
+
+}  // namespace
+
+void countFrame(Demo& demo) {
+    FrameRateCounter& counter = demo.shell.counter;
+    if (counter.secondOver) {
+        // The frame that closes a second starts the next one and is itself not counted.
+        counter.shownRate = counter.framesCounted;
+        counter.secondOver = false;
+        counter.framesCounted = 0;
+        counter.secondStart = timeGetTime(demo);
+        return;
+    }
+    ++counter.framesCounted;
+    const auto elapsed = static_cast<int32_t>(timeGetTime(demo) - counter.secondStart);
+    if (elapsed >= millisecondsPerSecond) counter.secondOver = true;
+}
+
+void drawFrameRate(Demo& demo) {
+    drawDigit(demo, 100, hundredsColumn);
+    drawDigit(demo, 10, tensColumn);
+    drawDigit(demo, 1, unitsColumn);
+}
+
+// Draws one place of the shown rate. Leading zeros are left out: a place is drawn when the
+// value reaches it, and the units always; pixels under unlit glyph bytes keep the picture.
+void drawDigit(Demo& demo, int placeValue, int column) {
+    const int32_t value = shownValue(demo.shell.counter);
+    if (placeValue != 1 && value < placeValue) return;
+    const int digit = value / placeValue % 10;
+    const uint8_t* glyph = demo.assets.digitFont + digit * glyphBytes;
+    for (int row = 0; row < glyphSize; ++row) {
+        uint16_t* pixel = demo.shell.chunkyBuffer + row * screenWidth + column;
+        for (int c = 0; c < glyphSize; ++c) {
+            if (glyph[row * glyphSize + c] != 0) pixel[c] = digitColour;
+        }
+    }
+}

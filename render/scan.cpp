@@ -1,0 +1,148 @@
+// Scan conversion: long edge, short edges, segment plan and the row walk into the span filler.
+#include "render/scan.h"
+
+#include <algorithm>
+
+#include "render/span.h"
+#include "shell/demo.h"
+
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
+    const TriangleCorner& top = triangle.corner[start];
+    const TriangleCorner& bottom = triangle.corner[end];
+    int32_t ys = top.screenY >> fixedShift;
+    const int32_t ye = bottom.screenY >> fixedShift;
+    const int64_t rows = int64_t{ye} - ys;
+
+    // The 16.16 differences are taken in 64 bits; the quotients of u, v and shade fit 32 bits.
+    const int64_t dx = (int64_t{bottom.screenX} - top.screenX) / rows;
+    const int64_t du = (int64_t{triangle.texCoord[end].u} - triangle.texCoord[start].u) / rows;
+    const int64_t dv = (int64_t{triangle.texCoord[end].v} - triangle.texCoord[start].v) / rows;
+    const int64_t dshade = (int64_t{triangle.shade[end]} - triangle.shade[start]) / rows;
+    int64_t x = top.screenX;
+    int64_t u = triangle.texCoord[start].u;
+    int64_t v = triangle.texCoord[start].v;
+    int64_t shade = triangle.shade[start];
+
+    if (ye < 0) return;             // wholly above the screen
+    if (ys < 0) {                   // advance to row 0
+        x -= ys * dx;
+        u -= ys * du;
+        v -= ys * dv;
+        shade -= ys * dshade;
+        ys = 0;
+    }
+    if (ys > scanRows) return;      // wholly below the screen
+
+    edge.rows = std::min(ye, scanRows) - ys;
+    edge.x = x;
+    edge.u = static_cast<int32_t>(u);
+    edge.v = static_cast<int32_t>(v);
+    edge.shade = static_cast<int32_t>(shade);
+    edge.dx = dx;
+    edge.du = static_cast<int32_t>(du);
+    edge.dv = static_cast<int32_t>(dv);
+    edge.dshade = static_cast<int32_t>(dshade);
+}
+
+namespace {
+
+// The running values of one side of the spans.
+struct EdgeWalker {
+    int64_t x;
+    int32_t u, v, shade;
+    int64_t dx;
+    int32_t du, dv, dshade;
+
+    explicit EdgeWalker(const EdgeRecord& e)
+        : x(e.x), u(e.u), v(e.v), shade(e.shade), dx(e.dx), du(e.du), dv(e.dv), dshade(e.dshade) {}
+    // Every walked x lies between the edge's corners, so it fits 32 bits.
+    SpanEnd value() const { return {static_cast<int32_t>(x), u, v, shade}; }
+    void step() {
+        x += dx;
+        u += du;
+        v += dv;
+        shade += dshade;
+    }
+};
+
+// Walks one or two segments: the long edge on one side, each segment's short edge on the other.
+template <SpanFiller filler>
+void walkSegments(const SpanSource& source, uint16_t* row, const EdgeRecord& longEdge,
+                  const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+    EdgeWalker longSide(longEdge);
+    for (int s = 0; s < segments; ++s) {
+        EdgeWalker shortSide(*shortEdges[s]);
+        EdgeWalker& left = longEdgeOnLeft ? longSide : shortSide;
+        EdgeWalker& right = longEdgeOnLeft ? shortSide : longSide;
+        for (int32_t r = shortEdges[s]->rows; r > 0; --r) {
+            fillSpan<filler>(source, row, left.value(), right.value());
+            row += source.pitch;
+            left.step();
+            right.step();
+        }
+    }
+}
+
+}  // namespace
+
+void scanTriangle(Demo& demo) {
+    const TriangleRecord& triangle = *demo.render.triangleRecord;
+    EdgeRecord* edges = demo.render.edgeRecords;
+    for (int i = 0; i < 3; ++i) edges[i].rows = missingEdge;
+
+    // Edge i runs from corner i to corner i + 1; corner 3 closes the cycle.
+    const TriangleCorner* c = triangle.corner;
+    bool down[3];
+    int downCount = 0;
+    for (int i = 0; i < 3; ++i) {
+        down[i] = c[i].screenY < c[i + 1].screenY;
+        downCount += down[i];
+    }
+    if (downCount == 0) return;   // all corners at one y
+
+    // Two down edges: the up edge is the long one, on the left. One: the down edge, on the right.
+    const bool longEdgeOnLeft = downCount == 2;
+    int longEdge = 0;
+    for (int i = 0; i < 3; ++i)
+        if (down[i] != longEdgeOnLeft) longEdge = i;
+    const int s1 = longEdge == 0 ? 1 : 0;
+    const int s2 = longEdge == 2 ? 1 : 2;
+
+    auto upper = [&](int e) { return down[e] ? e : e + 1; };
+    auto lower = [&](int e) { return down[e] ? e + 1 : e; };
+    auto flat = [&](int e) { return (c[e].screenY >> fixedShift) == (c[e + 1].screenY >> fixedShift); };
+
+    int upperShort = s1, lowerShort = s2;
+    if (!flat(s1) && !flat(s2)) {
+        if (c[upper(s2)].screenY < c[upper(s1)].screenY) std::swap(upperShort, lowerShort);
+    } else if (flat(s1) && !flat(s2)) {
+        std::swap(upperShort, lowerShort);
+    }
+
+    if (!flat(longEdge)) setUpEdge(edges[longEdgeRecord], triangle, upper(longEdge), lower(longEdge));
+    if (!flat(upperShort)) setUpEdge(edges[upperEdgeRecord], triangle, upper(upperShort), lower(upperShort));
+    if (!flat(lowerShort)) setUpEdge(edges[lowerEdgeRecord], triangle, upper(lowerShort), lower(lowerShort));
+
+    const bool valid0 = edges[longEdgeRecord].rows != missingEdge;
+    const bool valid1 = edges[upperEdgeRecord].rows != missingEdge;
+    const bool valid2 = edges[lowerEdgeRecord].rows != missingEdge;
+    const EdgeRecord* shortEdges[2];
+    int segments = 0;
+    if (!valid0) return;
+    if (valid1) shortEdges[segments++] = &edges[upperEdgeRecord];
+    if (valid2) shortEdges[segments++] = &edges[lowerEdgeRecord];
+    if (segments == 0) return;
+
+    // The long edge starts at the top corner, so its first row is the walk's first row.
+    const int32_t minY = std::min({c[0].screenY, c[1].screenY, c[2].screenY});
+    const int32_t firstRow = std::max(minY >> fixedShift, 0);
+    uint16_t* row = demo.render.renderTarget + static_cast<ptrdiff_t>(firstRow) * demo.render.renderPitch;
+
+    const SpanSource source{demo.assets.textureBank + triangle.textureOffset / 2, demo.render.gouraudTable,
+                            demo.render.renderPitch};
+    // The filler is chosen once for the whole triangle.
+    if (triangle.blendMode == 2.0f)
+        walkSegments<SpanFiller::additive>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);
+    else
+        walkSegments<SpanFiller::opaque>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);
+}

@@ -1,0 +1,40 @@
+// Scan conversion: a projected triangle's edges as fixed-point steppers walked row by row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/triangle.h"
+
+struct Demo;
+
+constexpr int scanRows = 200;       // rows are clipped to 0..199 whatever the target
+constexpr int32_t missingEdge = -1;
+
+// One edge, set up from its upper to its lower corner and advanced to its first visible row.
+// x and dx are 64-bit: a one-row edge between far-apart projected corners steps by more than
+// 32 bits can hold. The x of every walked row lies between the corners and fits 32 bits.
+struct EdgeRecord {
+    int32_t rows;          // rows to walk, or missingEdge
+    int64_t x;
+    int32_t u, v, shade;
+    int64_t dx;
+    int32_t du, dv, dshade;
+};
+static_assert(offsetof(EdgeRecord, rows) < offsetof(EdgeRecord, x));
+static_assert(offsetof(EdgeRecord, x) < offsetof(EdgeRecord, u));
+static_assert(offsetof(EdgeRecord, shade) < offsetof(EdgeRecord, dx));
+static_assert(offsetof(EdgeRecord, dx) < offsetof(EdgeRecord, du));
+static_assert(offsetof(EdgeRecord, dv) < offsetof(EdgeRecord, dshade));
+static_assert(3 * sizeof(EdgeRecord) <= edgeRecordBytes);
+
+constexpr int longEdgeRecord = 0;
+constexpr int upperEdgeRecord = 1;
+constexpr int lowerEdgeRecord = 2;
+
+// Sets up the edge from corner start (upper) to corner end (lower), clipped to rows 0..199;
+// leaves edge.rows at missingEdge when the edge lies wholly above or below the rows.
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end);
+
+// Walks corners 0..3 of the triangle record into spans of the render target.
+void scanTriangle(Demo& demo);

@@ -1,0 +1,132 @@
+// Triangle set-up: load a face's corners, clip them at the near plane, project, and scan.
+#include "render/triangle.h"
+
+#include "render/scan.h"
+#include "shell/demo.h"
+#include "shell/numeric.h"
+
+namespace {
+
+// Attributes move with a 6-bit weight: w = t * 64 truncated, 0..64.
+constexpr int attributeWeightShift = 6;
+
+// t along an edge from a corner at depth zFrom to one at zTo, where the edge meets z = nearZ:
+// the numerator in double, the denominator rounded to float first, t rounded to float.
+float clipFraction(float zFrom, float zTo) {
+    const float depth = zTo - zFrom;
+    return static_cast<float>((static_cast<double>(nearZ) - zFrom) / static_cast<double>(depth));
+}
+
+int32_t interpolateAttribute(int32_t from, int32_t to, int32_t weight) {
+    // 64-bit so that no coordinate pair can overflow; the result lies between from and to.
+    const int64_t scaled = (int64_t{to} - from) * weight + int64_t{from} * (1 << attributeWeightShift);
+    return static_cast<int32_t>(scaled >> attributeWeightShift);
+}
+
+// Writes into slot dst the point at t on the edge from corner from to corner to.
+void clipCorner(TriangleRecord& tri, int dst, int from, int to, float t) {
+    const TriangleCorner p = tri.corner[from];
+    const TriangleCorner q = tri.corner[to];
+    const int32_t weight = truncToInt32(t * 64.0f);
+    tri.corner[dst].x = p.x + (q.x - p.x) * t;
+    tri.corner[dst].y = p.y + (q.y - p.y) * t;
+    tri.texCoord[dst].u = interpolateAttribute(tri.texCoord[from].u, tri.texCoord[to].u, weight);
+    tri.texCoord[dst].v = interpolateAttribute(tri.texCoord[from].v, tri.texCoord[to].v, weight);
+    tri.shade[dst] = interpolateAttribute(tri.shade[from], tri.shade[to], weight);
+}
+
+// Copies a projected corner's screen position, texture coordinates and shade.
+void copyCorner(TriangleRecord& tri, int dst, int src) {
+    tri.corner[dst].screenX = tri.corner[src].screenX;
+    tri.corner[dst].screenY = tri.corner[src].screenY;
+    tri.texCoord[dst] = tri.texCoord[src];
+    tri.shade[dst] = tri.shade[src];
+}
+
+// The wrap corner is the corner that equals the face's anchor (the last match wins); corner 0
+// when none does.
+void setWrapCorner(TriangleRecord& tri, const MeshTriangle& face) {
+    const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
+    copyCorner(tri, wrapCorner, 0);
+    for (int j = 0; j < 3; ++j)
+        if (vertex[j] == face.anchor) copyCorner(tri, wrapCorner, j);
+}
+
+}  // namespace
+
+void projectCorner(TriangleCorner& corner, float cx, float cy) {
+    const double x = corner.x, y = corner.y, z = corner.z;
+    corner.screenX = truncToInt32((cx + x * projectionScale / z) * fixedOne);
+    corner.screenY = truncToInt32((cy + y * projectionScale / z) * fixedOne);
+}
+
+void clipNearPlane(TriangleRecord& tri) {
+    const bool outside[3] = {tri.corner[0].z < nearZ, tri.corner[1].z < nearZ, tri.corner[2].z < nearZ};
+    const int outsideCount = outside[0] + outside[1] + outside[2];
+
+    if (outsideCount == 2) {
+        // a and b outside, c inside; both move towards c.
+        int a, b, c;
+        if (!outside[2]) { a = 0; b = 1; c = 2; }
+        else if (!outside[1]) { a = 0; b = 2; c = 1; }
+        else { a = 2; b = 1; c = 0; }
+        clipCorner(tri, a, a, c, clipFraction(tri.corner[a].z, tri.corner[c].z));
+        clipCorner(tri, b, b, c, clipFraction(tri.corner[b].z, tri.corner[c].z));
+        tri.corner[a].z = nearZ;
+        tri.corner[b].z = nearZ;
+    } else if (outsideCount == 1) {
+        // a outside: a' on a-b replaces a, a'' on a-c goes to the split corner; both from a's
+        // values before the clip, so the split corner is made first.
+        int a, b, c;
+        if (outside[0]) { a = 0; b = 1; c = 2; }
+        else if (outside[1]) { a = 1; b = 0; c = 2; }
+        else { a = 2; b = 1; c = 0; }
+        const float t1 = clipFraction(tri.corner[a].z, tri.corner[b].z);
+        const float t2 = clipFraction(tri.corner[a].z, tri.corner[c].z);
+        clipCorner(tri, splitCorner, a, c, t2);
+        clipCorner(tri, a, a, b, t1);
+        tri.corner[a].z = nearZ;
+        tri.corner[splitCorner].z = nearZ;
+        tri.secondTriangle = true;
+        tri.a = a;
+        tri.b = b;
+    }
+}
+
+void drawFace(Demo& demo, const FaceNode& node) {
+    const MeshTriangle& face = *node.face;
+    TriangleRecord& tri = *demo.render.triangleRecord;
+    const Point4* viewPoints = demo.scene.viewPoints;
+    const int32_t* shades = demo.scene.vertexShades;
+
+    const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
+    for (int k = 0; k < 3; ++k) {
+        const Point4& p = viewPoints[vertex[k]];
+        tri.corner[k].x = p.x;
+        tri.corner[k].y = p.y;
+        tri.corner[k].z = p.z;
+        tri.shade[k] = shades[vertex[k]];
+    }
+    for (int k = 0; k < 4; ++k) tri.texCoord[k] = {face.uv[2 * k], face.uv[2 * k + 1]};
+    tri.textureOffset = face.textureOffset;
+    tri.secondTriangle = false;
+
+    clipNearPlane(tri);
+
+    const SceneObject& owner = demo.scene.objectRecords[face.owner];
+    const float cx = owner.centerX, cy = owner.centerY;
+    tri.blendMode = owner.blendMode;
+    for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], cx, cy);
+    setWrapCorner(tri, face);
+    scanTriangle(demo);
+
+    if (tri.secondTriangle) {
+        // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
+        tri.secondTriangle = false;
+        projectCorner(tri.corner[splitCorner], cx, cy);
+        copyCorner(tri, tri.b, tri.a);
+        copyCorner(tri, tri.a, splitCorner);
+        setWrapCorner(tri, face);
+        scanTriangle(demo);
+    }
+}

@@ -1,0 +1,59 @@
+// The one triangle being drawn: its corners before and after projection, and how it is clipped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "scene/mesh.h"
+
+struct Demo;
+
+// Storage the start-up loader sets aside for the triangle record and the edge records.
+constexpr int triangleRecordBytes = 20256;
+constexpr int edgeRecordBytes = 16384;
+
+constexpr float projectionScale = 300.0f;
+
+// x, y, z are camera-space floats until projection; screenX, screenY are then the 16.16 pixel
+// column and row. Only clipping and projection read z.
+struct TriangleCorner {
+    float x, y, z;
+    int32_t screenX, screenY;
+};
+static_assert(sizeof(TriangleCorner) == 20);
+
+struct TexCoord {
+    int32_t u;   // 16.16 texel row
+    int32_t v;   // 16.16 texel column
+};
+static_assert(sizeof(TexCoord) == 8);
+
+// Slots 0..2 are the triangle's corners, slot 3 the wrap corner closing the cycle 0 -> 1 -> 2 -> 0,
+// slot 4 the extra corner a near-plane split makes.
+constexpr int wrapCorner = 3;
+constexpr int splitCorner = 4;
+constexpr int cornerSlots = 5;
+
+struct TriangleRecord {
+    TriangleCorner corner[cornerSlots];
+    TexCoord texCoord[cornerSlots];
+    int32_t shade[cornerSlots];       // 16.16 gouraud levels
+    int32_t textureOffset;            // byte offset of the texture in the bank
+    float blendMode;                  // 2.0 selects the additive filler
+    bool secondTriangle;              // a split left a second triangle (a'', a', c) to draw
+    int32_t a, b;                     // the corner numbers of that split
+};
+static_assert(offsetof(TriangleRecord, corner) == 0);
+static_assert(offsetof(TriangleRecord, texCoord) == 100);
+static_assert(offsetof(TriangleRecord, shade) == 140);
+static_assert(sizeof(TriangleRecord) <= triangleRecordBytes);
+
+// Draws the triangle of one depth-bucket node: load, clip, project, scan (once or twice).
+void drawFace(Demo& demo, const FaceNode& node);
+
+// Clips corners 0..2 against z = nearZ in camera space, in place. One corner outside leaves a
+// second triangle: secondTriangle, a and b are set and corner 4 holds the second new point.
+void clipNearPlane(TriangleRecord& triangle);
+
+// Projects a camera-space corner around the screen centre (cx, cy) to 16.16 pixels.
+void projectCorner(TriangleCorner& corner, float cx, float cy);

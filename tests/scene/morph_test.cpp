@@ -1,0 +1,464 @@
+// Morph animation: loading the shape bank from (in-memory) files, its checks, the key fills and
+// the per-frame morph step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "shell/demo.h"
+
+namespace {
+
+// ---- An in-memory data directory behind the platform's file-access hooks ----
+
+struct FakeFile {
+    std::vector<uint8_t> bytes;
+    int64_t reportedSize = -1;  // the size the platform reports; -1: the real length
+};
+
+std::map<std::string, FakeFile> fakeFiles;
+std::map<std::string, int> openCounts;
+// Called on every open, with the number of times that file has been opened so far.
+void (*onOpen)(const std::string& path, int count) = nullptr;
+
+struct OpenFake {
+    std::string path;
+    int64_t position;
+};
+std::vector<OpenFake> openFakes;
+
+int fakeOpen(const char* path, const char** why) {
+    const int count = ++openCounts[path];
+    if (onOpen) onOpen(path, count);
+    if (fakeFiles.find(path) == fakeFiles.end()) {
+        *why = "No such file or directory";
+        return -1;
+    }
+    openFakes.push_back({path, 0});
+    return static_cast<int>(openFakes.size() - 1);
+}
+
+int64_t fakeSize(int handle) {
+    const FakeFile& file = fakeFiles[openFakes[handle].path];
+    return file.reportedSize >= 0 ? file.reportedSize : static_cast<int64_t>(file.bytes.size());
+}
+
+int64_t fakeRead(int handle, void* into, int64_t count) {
+    OpenFake& open = openFakes[handle];
+    const std::vector<uint8_t>& bytes = fakeFiles[open.path].bytes;
+    const int64_t left = static_cast<int64_t>(bytes.size()) - open.position;
+    const int64_t n = count < left ? count : left;
+    std::memcpy(into, bytes.data() + open.position, static_cast<size_t>(n));
+    open.position += n;
+    return n;
+}
+
+void fakeClose(int) {}
+
+FileAccess fakeAccess() {
+    FileAccess access;
+    access.open = fakeOpen;
+    access.size = fakeSize;
+    access.read = fakeRead;
+    access.close = fakeClose;
+    return access;
+}
+
+// ---- Shape data ----
+
+// Point j of shape s as stored at 1/40 scale: every coordinate tells shape and point apart.
+Point4 filePointAt(int s, int j) { return {s + 0.125f * j, -2.0f * s - j, 0.5f * s + 0.25f * j, 9.0f}; }
+
+// The same point at object scale, as the bank holds it.
+Point4 shapePointAt(int s, int j) {
+    const Point4 p = filePointAt(s, j);
+    return {p.x * 40.0f, p.y * 40.0f, p.z * 40.0f, p.w * 40.0f};
+}
+
+void putBigEndian(std::vector<uint8_t>& out, uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+void putNative(std::vector<uint8_t>& out, uint32_t word) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &word, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+uint32_t floatBits(float f) {
+    uint32_t word;
+    std::memcpy(&word, &f, 4);
+    return word;
+}
+
+// A block of `count` points of shape s. The first file stores big-endian points at 1/40 scale;
+// the numbered files store native points at object scale.
+void putBlock(std::vector<uint8_t>& out, int s, int32_t count, bool bigEndian) {
+    auto put = bigEndian ? putBigEndian : putNative;
+    put(out, static_cast<uint32_t>(count));
+    for (int j = 0; j < count; ++j) {
+        const Point4 p = bigEndian ? filePointAt(s, j) : shapePointAt(s, j);
+        for (float v : {p.x, p.y, p.z, p.w}) put(out, floatBits(v));
+    }
+}
+
+// Six blocks in "data/3danim" (2, 3, 2, 1, 2 and 1672 points: exactly 26936 bytes), then one
+// block per numbered file, two in file 07: shapes 6 to 16.
+const int32_t mainCounts[6] = {2, 3, 2, 1, 2, 1672};
+const int32_t numberedCounts[11] = {2, 3, 2, 5, 3, 4, 1, 2, 1, 1, 1};  // shapes 6 .. 16
+
+std::string numberedName(int n) {
+    char name[24];
+    std::snprintf(name, sizeof name, "data/3danim%02d", n);
+    return name;
+}
+
+void writeGoodFiles() {
+    fakeFiles.clear();
+    openCounts.clear();
+    openFakes.clear();
+    onOpen = nullptr;
+    std::vector<uint8_t> main;
+    for (int s = 0; s < 6; ++s) putBlock(main, s, mainCounts[s], true);
+    fakeFiles["data/3danim"].bytes = main;
+    int shape = 6;
+    for (int n = 1; n <= 10; ++n) {
+        std::vector<uint8_t> bytes;
+        const int blocks = n == 7 ? 2 : 1;
+        for (int b = 0; b < blocks; ++b, ++shape) putBlock(bytes, shape, numberedCounts[shape - 6], false);
+        fakeFiles[numberedName(n)].bytes = bytes;
+    }
+}
+
+// Object sizes: 0 to 3 morph (2, 1, 3 and 2 points); object 4 does not.
+const int32_t pointCounts[5] = {2, 1, 3, 2, 4};
+
+struct MorphDemo {
+    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+    std::vector<SceneObject> records = std::vector<SceneObject>(objectCount);
+    std::vector<ObjectCounts> counts = std::vector<ObjectCounts>(objectCount);
+    std::vector<Point4> points;
+    std::vector<KeyPath> keys;
+
+    MorphDemo() {
+        int total = 0;
+        for (int i = 0; i < 5; ++i) {
+            counts[i].pointCount = pointCounts[i];
+            total += pointCounts[i];
+        }
+        points.assign(total, Point4{0, 0, 0, 77.0f});
+        keys.assign(total * 3, keyPathA);
+        Scene& scene = demo->scene;
+        scene.objectRecords = records.data();
+        scene.objectCounts = counts.data();
+        scene.objectPoints = points.data();
+        scene.morphKeys = keys.data();
+        scene.totalPoints = total;
+        demo->platform.files = fakeAccess();
+    }
+    ~MorphDemo() { releaseBlocks(*demo); }
+
+    void load() {
+        testing::internal::CaptureStdout();
+        loadAnimations(*demo);
+        printed = testing::internal::GetCapturedStdout();
+    }
+
+    // The four start-up fills: each selects one object, writes its cycle, fills from its shape.
+    void fill() {
+        struct Fill {
+            int shape, last;
+            float keyTimes[4];
+        };
+        const Fill fills[4] = {{0, 2, {0, 50, 100, 150}}, {3, 5, {0, 50, 100, 150}},
+                               {10, 11, {0, 20, 40, 60}}, {6, 9, {0, 50, 100, 150}}};
+        for (int object = 0; object < 4; ++object) {
+            for (int i = 0; i < 4; ++i) records[i].morphSelect = i == object ? 1.0f : 0.0f;
+            SceneObject& o = records[object];
+            const Fill& f = fills[object];
+            o.morphKeyTime0 = f.keyTimes[0];
+            o.morphKeyTime1 = f.keyTimes[1];
+            o.morphKeyTime2 = f.keyTimes[2];
+            o.morphKeyTime3 = f.keyTimes[3];
+            o.morphClock = 0;
+            o.morphShape = static_cast<float>(f.shape);
+            o.morphShapeLast = static_cast<float>(f.last);
+            o.morphShapeFirst = static_cast<float>(f.shape);
+            o.morphGapBase = object == 2 ? 20.0f : 30.0f;
+            o.morphGapRange = object == 2 ? 0.0f : 30.0f;
+            loadMorphKeys(*demo, f.shape);
+        }
+        for (int i = 0; i < 4; ++i) records[i].morphSelect = 1.0f;
+    }
+
+    int base(int object) const {
+        int b = 0;
+        for (int i = 0; i < object; ++i) b += pointCounts[i];
+        return b;
+    }
+
+    void expectShape(int object, int shape, const char* when) {
+        for (int j = 0; j < pointCounts[object]; ++j) {
+            const Point4 want = shapePointAt(shape, j);
+            const Point4& got = points[base(object) + j];
+            EXPECT_EQ(got.x, want.x) << when << ": object " << object << " point " << j;
+            EXPECT_EQ(got.y, want.y) << when << ": object " << object << " point " << j;
+            EXPECT_EQ(got.z, want.z) << when << ": object " << object << " point " << j;
+            EXPECT_EQ(got.w, 77.0f) << "w is never written";
+        }
+    }
+
+    void step(float ticks) {
+        demo->shell.frameTicks = ticks;
+        updateMorph(*demo);
+    }
+
+    std::string printed;
+};
+
+size_t offsetOf(const Demo& demo, int shape) {
+    return static_cast<size_t>(findShape(demo, shape) - demo.scene.animationBank);
+}
+
+TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    const Scene& scene = d.demo->scene;
+    EXPECT_EQ(d.printed, "2\n3\n2\n1\n2\n1672\n");
+
+    size_t appended = 0;
+    for (int n = 1; n <= 10; ++n) appended += fakeFiles[numberedName(n)].bytes.size();
+    const size_t tail = 3 * 16;  // object 2 has the most points of objects 0 to 3
+    ASSERT_EQ(scene.animationBankBytes, 26936 + appended + tail);
+    for (size_t b = 26936 + appended; b < scene.animationBankBytes; ++b) {
+        ASSERT_EQ(scene.animationBank[b], 0) << "tail byte " << b;
+    }
+    // The numbered files follow byte for byte, in order.
+    EXPECT_EQ(std::memcmp(scene.animationBank + 26936, fakeFiles["data/3danim01"].bytes.data(),
+                          fakeFiles["data/3danim01"].bytes.size()), 0);
+
+    EXPECT_EQ(offsetOf(*d.demo, 0), 0u);
+    EXPECT_EQ(offsetOf(*d.demo, -3), 0u) << "indices below 0 give the first block";
+    EXPECT_EQ(offsetOf(*d.demo, 6), 26936u);
+    EXPECT_EQ(offsetOf(*d.demo, 7), 26936u + 4 + 2 * 16);
+    EXPECT_EQ(scene.shapeCount, 17);
+    for (int s = 0; s <= 16; ++s) {
+        const uint8_t* block = findShape(*d.demo, s);
+        const int32_t count = s < 6 ? mainCounts[s] : numberedCounts[s - 6];
+        int32_t stored;
+        std::memcpy(&stored, block, 4);
+        ASSERT_EQ(stored, count) << "shape " << s;
+        for (int j = 0; j < count; j += count > 8 ? 557 : 1) {
+            Point4 p;
+            std::memcpy(&p, block + 4 + 16 * j, 16);
+            const Point4 want = shapePointAt(s, j);
+            EXPECT_EQ(p.x, want.x) << "shape " << s << " point " << j;
+            EXPECT_EQ(p.y, want.y) << "shape " << s << " point " << j;
+            EXPECT_EQ(p.z, want.z) << "shape " << s << " point " << j;
+            EXPECT_EQ(p.w, want.w) << "shape " << s << " point " << j;
+        }
+    }
+    // Past the last whole block the walk's end is returned: the empty start of the zero tail.
+    EXPECT_EQ(offsetOf(*d.demo, 40), 26936 + appended);
+}
+
+// One way to spoil the data directory and the line standard error must then carry.
+struct BadFiles {
+    const char* name;
+    void (*spoil)();
+    const char* stderrPattern;
+};
+
+void setMainCount(int block, int32_t count) {
+    std::vector<uint8_t>& bytes = fakeFiles["data/3danim"].bytes;
+    size_t at = 0;
+    for (int b = 0; b < block; ++b) at += 4 + 16 * static_cast<size_t>(mainCounts[b]);
+    for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(count) >> (24 - 8 * k));
+}
+
+void setNativeCount(int n, int32_t count) {
+    std::memcpy(fakeFiles[numberedName(n)].bytes.data(), &count, 4);
+}
+
+const BadFiles badFiles[] = {
+    {"first file one byte short", [] { fakeFiles["data/3danim"].bytes.pop_back(); },
+     "data/3danim: is shorter than 26936 bytes"},
+    // The counts read so far are printed before the failing one's check; stdout runs unbuffered.
+    {"negative count in the first file", [] { setMainCount(2, -7); },
+     "^2\n3\n-7\ndata/3danim: a shape block has a negative point count"},
+    {"last block of the first file one point too long", [] { setMainCount(5, 1673); },
+     "^2\n3\n2\n1\n2\n1673\ndata/3danim: a shape block runs past"},
+    {"numbered file missing", [] { fakeFiles.erase("data/3danim04"); },
+     "data/3danim04: No such file"},
+    {"numbered file empty", [] { fakeFiles["data/3danim09"].bytes.clear(); },
+     "1672\ndata/3danim09: is empty"},
+    {"numbered file over 64 MiB", [] { fakeFiles["data/3danim02"].reportedSize = 64ll * 1024 * 1024 + 1; },
+     "^data/3danim02: is larger than 64 MiB"},
+    {"numbered file delivering less than its size",
+     [] { fakeFiles["data/3danim03"].reportedSize = static_cast<int64_t>(fakeFiles["data/3danim03"].bytes.size()) + 1; },
+     "data/3danim03: delivered fewer bytes"},
+    {"numbered file growing after it was measured",
+     [] {
+         onOpen = [](const std::string& path, int count) {
+             if (path == "data/3danim05" && count == 2) fakeFiles[path].bytes.push_back(0);
+         };
+     },
+     "data/3danim05: changed size"},
+    // Shapes 0 to 11 must all be whole blocks: a broken block before shape 12 names its file.
+    {"block claiming more points than its file holds", [] { setNativeCount(3, 1000); },
+     "data/3danim03: the animation files hold fewer than the 12 whole shape blocks"},
+    {"negative count in a numbered file", [] { setNativeCount(6, -1); },
+     "data/3danim06: the animation files hold fewer than the 12 whole shape blocks"},
+};
+
+TEST(LoadAnimationsDeathTest, SpoiledFilesEndWithFileErrorNamingTheFile) {
+    for (const BadFiles& bad : badFiles) {
+        writeGoodFiles();
+        bad.spoil();
+        MorphDemo d;
+        EXPECT_EXIT(
+            {
+                std::setvbuf(stdout, nullptr, _IONBF, 0);
+                dup2(2, 1);
+                loadAnimations(*d.demo);
+            },
+            testing::ExitedWithCode(exitFile), bad.stderrPattern)
+            << bad.name;
+    }
+}
+
+TEST(LoadAnimations, BrokenBlocksAfterShape11AreAccepted) {
+    writeGoodFiles();
+    setNativeCount(9, 5000);  // shape 15 is not whole; the walk ends there
+    MorphDemo d;
+    d.load();
+    EXPECT_EQ(d.demo->scene.shapeCount, 15);
+    const size_t stop = offsetOf(*d.demo, 15);
+    EXPECT_EQ(stop, offsetOf(*d.demo, 14) + 4 + 16 * static_cast<size_t>(numberedCounts[14 - 6]));
+    EXPECT_EQ(offsetOf(*d.demo, 16), stop);
+}
+
+TEST(UpdateMorph, FirstStepShowsTheSecondShapeAndApproachesTheFirst) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    d.fill();
+    for (int i = 0; i < 4; ++i) d.records[i].morphing = 1.0f;
+
+    d.step(10.0f);
+    const int firstTargets[4] = {1, 4, 11, 7};  // shape k + 1 of each fill
+    for (int i = 0; i < 4; ++i) d.expectShape(i, firstTargets[i], "first step");
+    EXPECT_EQ(d.demo->random.state, 1u) << "no key reached yet, no random number";
+
+    // Object 2 reaches its key at 20; the others are still on their way to shape k.
+    d.step(39.5f);  // evaluated at clock 10, then the clock reaches 49.5
+    const Point4 near = d.points[d.base(0)];
+    EXPECT_NE(near.x, shapePointAt(1, 0).x);
+    EXPECT_EQ(d.records[0].morphKeyTime0, 0.0f);
+    EXPECT_EQ(d.records[2].morphKeyTime0, 20.0f);
+    EXPECT_EQ(d.demo->random.state, 1u) << "object 2 never draws a random gap";
+}
+
+TEST(UpdateMorph, OneSlidePerStepWithRandomGapsInObjectOrder) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    d.fill();
+    for (int i = 0; i < 4; ++i) d.records[i].morphing = 1.0f;
+
+    // 130 ticks pass several key times at once: each object still slides exactly once.
+    d.step(130.0f);
+    Random reference;
+    const float gap0 = static_cast<float>(reference.rand() % 30 + 30);
+    const float gap1 = static_cast<float>(reference.rand() % 30 + 30);
+    const float gap3 = static_cast<float>(reference.rand() % 30 + 30);
+    EXPECT_EQ(d.demo->random.state, reference.state) << "objects 0, 1, 3 draw one each, 2 none";
+    const float expectedTimes[4][4] = {{50, 100, 150, 150 + gap0}, {50, 100, 150, 150 + gap1},
+                                       {20, 40, 60, 80}, {50, 100, 150, 150 + gap3}};
+    for (int i = 0; i < 4; ++i) {
+        const SceneObject& o = d.records[i];
+        EXPECT_EQ(o.morphKeyTime0, expectedTimes[i][0]) << "object " << i;
+        EXPECT_EQ(o.morphKeyTime1, expectedTimes[i][1]) << "object " << i;
+        EXPECT_EQ(o.morphKeyTime2, expectedTimes[i][2]) << "object " << i;
+        EXPECT_EQ(o.morphKeyTime3, expectedTimes[i][3]) << "object " << i;
+        EXPECT_EQ(o.morphClock, 130.0f);
+    }
+    // The shape that entered the window is the one morphShape named, and the cycle moves on.
+    const int entered[4] = {0, 3, 10, 6};
+    const float next[4] = {1, 4, 11, 7};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(d.records[i].morphShape, next[i]) << "object " << i;
+        for (int j = 0; j < pointCounts[i]; ++j) {
+            const Point4 want = shapePointAt(entered[i], j);
+            EXPECT_EQ(d.keys[(d.base(i) + j) * 3 + 0].key[3], want.x);
+            EXPECT_EQ(d.keys[(d.base(i) + j) * 3 + 1].key[3], want.y);
+            EXPECT_EQ(d.keys[(d.base(i) + j) * 3 + 2].key[3], want.z);
+        }
+    }
+    // The next step evaluates past its segment (t > 1) rather than catching up.
+    const KeyPath& kx = d.keys[d.base(0) * 3];
+    const float extrapolated = hermiteStep(kx.key[0], kx.key[1], kx.key[2], kx.key[3], 50, 100, 150, 150 + gap0, 130);
+    d.step(0.0f);
+    EXPECT_EQ(d.points[d.base(0)].x, extrapolated);
+}
+
+TEST(UpdateMorph, CyclesWrapFromLastToFirstAndAfterTheSlideStartFromShapeK) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    d.fill();
+    d.records[0].morphing = 1.0f;
+    d.records[2].morphing = 1.0f;
+
+    d.step(50.0f);   // slide at exactly 50
+    d.step(0.0f);
+    d.expectShape(0, 0, "after the first slide");
+
+    std::vector<float> shapes0, shapes2;
+    for (int frame = 0; frame < 4; ++frame) {
+        d.step(60.0f);  // passes one key time of each object per frame
+        shapes0.push_back(d.records[0].morphShape);
+        shapes2.push_back(d.records[2].morphShape);
+    }
+    EXPECT_EQ(shapes0, (std::vector<float>{2, 0, 1, 2}));
+    EXPECT_EQ(shapes2, (std::vector<float>{11, 10, 11, 10}));
+}
+
+TEST(UpdateMorph, ObjectsNotMorphingStandStill) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    d.fill();
+    d.records[1].morphing = 1.0f;
+    d.records[3].active = 1.0f;  // active alone does not morph
+    d.step(70.0f);
+    EXPECT_EQ(d.records[1].morphClock, 70.0f);
+    for (int i : {0, 2, 3}) {
+        EXPECT_EQ(d.records[i].morphClock, 0.0f) << "object " << i;
+        for (int j = 0; j < pointCounts[i]; ++j) EXPECT_EQ(d.points[d.base(i) + j].x, 0.0f);
+    }
+}
+
+TEST(UpdateMorph, AShortLastBlockReadsZerosBeyondTheLoadedBytes) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    d.fill();
+    SceneObject& o2 = d.records[2];
+    o2.morphing = 1.0f;
+    o2.morphShape = 16;  // the last block: one point, with three-point object 2 reading it
+    d.step(20.0f);
+    const int b = d.base(2);
+    EXPECT_EQ(d.keys[b * 3].key[3], shapePointAt(16, 0).x);
+    for (int j = 1; j < 3; ++j) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(d.keys[(b + j) * 3 + c].key[3], 0.0f) << j << "/" << c;
+    }
+}
+
+}  // namespace

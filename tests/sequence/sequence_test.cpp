@@ -1,0 +1,288 @@
+// The part script: part changes and their settings, part clocks, the depth bounce, the path
+// drive, the morph gate and the frame order, driven through sequenceStep with chosen ticks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "shell/demo.h"
+
+namespace {
+
+// A demo with every block the frame touches, and no triangles to draw.
+struct ScriptDemo {
+    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+    std::vector<SceneObject> records = std::vector<SceneObject>(objectCount);
+    std::vector<ObjectCounts> counts = std::vector<ObjectCounts>(objectCount);
+    std::vector<KeyPath> paths;
+    std::vector<uint16_t> screen = std::vector<uint16_t>(screenPixels, 0x5555);
+    std::vector<FaceNode*> buckets = std::vector<FaceNode*>(depthBucketCount);
+    std::vector<uint16_t> textures = std::vector<uint16_t>((textureSlots + 1) * textureSlotTexels);
+    std::vector<int32_t> heightsA = std::vector<int32_t>(heightFieldValues);
+    std::vector<int32_t> heightsB = std::vector<int32_t>(heightFieldValues);
+    std::vector<uint16_t> endPicture = std::vector<uint16_t>(screenPixels, 0x0F0F);
+    std::vector<uint16_t> titles = std::vector<uint16_t>(384000);
+    std::vector<uint32_t> fade = std::vector<uint32_t>(screenPixels);
+    std::vector<uint8_t> names = std::vector<uint8_t>(5 * 64000);
+    std::vector<uint16_t> gouraud = std::vector<uint16_t>(gouraudColours * gouraudLevels);
+
+    ScriptDemo() {
+        Demo& d = *demo;
+        for (SceneObject& o : records) {
+            o.centerX = 160.0f;
+            o.centerY = 100.0f;
+            o.morphGapBase = 30.0f;
+            o.morphGapRange = 30.0f;
+        }
+        for (int i = 0; i < objectCount; ++i) {
+            paths.push_back(keyPathA);
+            paths.push_back(keyPathB);
+            paths.push_back(keyPathA);
+        }
+        d.scene.objectRecords = records.data();
+        d.scene.objectCounts = counts.data();
+        d.scene.objectPaths = paths.data();
+        d.shell.chunkyBuffer = screen.data();
+        d.render.depthBuckets = buckets.data();
+        d.render.gouraudTable = gouraud.data();
+        d.assets.textureBank = textures.data() + textureSlotTexels;  // after the guard slot
+        d.effects.water.waterHeightsA = heightsA.data();
+        d.effects.water.waterHeightsB = heightsB.data();
+        d.assets.endPicture = endPicture.data();
+        d.assets.titlePictures = titles.data();
+        d.assets.logoPicture = titles.data() + 96000;
+        d.assets.fadePicture = fade.data();
+        d.assets.nameSprites = names.data();
+    }
+
+    SceneObject& operator[](int i) { return records[i]; }
+    Sequence& sequence() { return demo->sequence; }
+
+    void at(int part, float clock) {
+        sequence().partNumber = static_cast<float>(part);
+        sequence().partClock = clock;
+    }
+
+    void frame(float ticks) {
+        demo->shell.frameTicks = ticks;
+        sequenceStep(*demo);
+    }
+};
+
+TEST(SequenceStep, OneLongFrameFromPart4PassesEveryChangeAndLandsInPart9) {
+    ScriptDemo d;
+    d.at(3, 0.0f);
+    d.frame(0.0f);
+    ASSERT_EQ(d.sequence().partNumber, 4.0f);
+
+    // Every later check adds the same 700 ticks to the clock the change before left at 0.
+    d.frame(700.0f);
+    EXPECT_EQ(d.sequence().partNumber, 9.0f);
+    EXPECT_EQ(d.sequence().partClock, 700.0f);
+
+    for (int i : {12, 13, 1, 17, 15, 16, 14, 11, 2, 20, 21, 18}) EXPECT_EQ(d[i].active, 0.0f) << "object " << i;
+    for (int i : {3, 6}) EXPECT_EQ(d[i].active, 1.0f) << "object " << i;
+    // Each bouncing part ran its bounce on the objects its change had just placed at 115.
+    for (int i : {17, 15, 16, 14, 11, 2}) EXPECT_EQ(d[i].offsetZ, 115.0f - 700.0f) << "object " << i;
+    EXPECT_EQ(d[2].morphing, 1.0f);
+    // Part 7 ended before its path drive: objects 20 and 21 keep the change's centres.
+    EXPECT_EQ(d[20].centerX, 220.0f);
+    EXPECT_EQ(d[12].centerX, 100.0f);
+    EXPECT_EQ(d[12].offsetZ, 15.0f);
+    EXPECT_EQ(d[21].spinX, 2.0f);
+    // Object 18 keeps the settings of part 8; object 6 has those of part 9 over those of part 7.
+    EXPECT_EQ(d[18].offsetZ, 100.0f);
+    EXPECT_EQ(d[18].spinZ, 4.0f);
+    EXPECT_EQ(d[6].spinZ, 2.0f);
+    EXPECT_EQ(d[6].spinY, 4.0f);
+    EXPECT_EQ(d[6].angleZ, -10.0f);
+    const SceneObject& o3 = d[3];
+    EXPECT_EQ(o3.lit, 1.0f);
+    EXPECT_EQ(o3.offsetZ, -115.0f);
+    EXPECT_EQ(o3.morphing, 1.0f);
+    EXPECT_EQ(o3.spinZ, 2.0f);
+    EXPECT_EQ(o3.spinY, 2.0f);
+    EXPECT_EQ(o3.lightSpinY, -1.0f);
+    EXPECT_EQ(o3.blendMode, 1.0f);
+    EXPECT_EQ(o3.translate, 1.0f);
+    EXPECT_EQ(o3.morphClock, 700.0f) << "part 9's morphing object morphs in the frame it appears";
+    EXPECT_EQ(d.demo->effects.water.waterSourceSlot, 23);
+    EXPECT_EQ(d.demo->effects.water.waterTargetSlot, 20);
+    EXPECT_EQ(d.demo->render.renderTarget, d.screen.data());
+    EXPECT_EQ(d.demo->render.renderPitch, 320);
+}
+
+TEST(SequenceStep, PartsEndInTheFrameTheirClockReachesTheLimit) {
+    struct Case {
+        int part;
+        float clock, ticks;
+        float partAfter, clockAfter;
+    };
+    const Case cases[] = {
+        {2, 399.0f, 1.0f, 3, 0.0f},      // the 2 -> 3 frame runs nothing of part 3
+        {2, 398.0f, 1.0f, 2, 399.0f},
+        {4, 590.0f, 10.0f, 5, 10.0f},    // exactly 600; part 5 counts the same ticks afresh
+        {4, 590.0f, 9.5f, 4, 599.5f},
+        {5, 599.0f, 1.0f, 6, 1.0f},
+        {6, 599.0f, 1.0f, 7, 1.0f},
+        {7, 599.0f, 1.0f, 8, 1.0f},
+        {8, 599.0f, 1.0f, 9, 1.0f},
+        {9, 999.0f, 1.0f, 10, 0.0f},
+        {9, 998.5f, 1.0f, 9, 999.5f},
+        {10, 0.0f, 5000.0f, 10, 0.0f},   // part 10 lasts for ever and its clock stands
+    };
+    for (const Case& c : cases) {
+        ScriptDemo d;
+        d.at(c.part, c.clock);
+        d.frame(c.ticks);
+        EXPECT_EQ(d.sequence().partNumber, c.partAfter) << "part " << c.part << " at " << c.clock;
+        EXPECT_EQ(d.sequence().partClock, c.clockAfter) << "part " << c.part << " at " << c.clock;
+    }
+}
+
+TEST(SequenceStep, Part2EndsWithTheOnlyClearAndPart3LastsOneFrame) {
+    ScriptDemo d;
+    changePart(*d.demo, 0);
+    changePart(*d.demo, 1);
+    changePart(*d.demo, 2);
+    d[18].active = 1.0f;
+    d.at(2, 399.5f);
+    d.frame(1.0f);
+    ASSERT_EQ(d.sequence().partNumber, 3.0f);
+    EXPECT_TRUE(std::all_of(d.screen.begin(), d.screen.end(), [](uint16_t p) { return p == 0; }));
+    for (int i : {8, 9, 10, 18}) EXPECT_EQ(d[i].active, 0.0f) << "object " << i;
+    EXPECT_EQ(d[19].active, 1.0f) << "object 19 stays until part 3's own frame";
+
+    std::fill(d.screen.begin(), d.screen.end(), uint16_t{0x5555});
+    d.frame(3.0f);
+    EXPECT_EQ(d.sequence().partNumber, 4.0f);
+    EXPECT_EQ(d.sequence().partClock, 3.0f);
+    EXPECT_EQ(d[19].active, 0.0f);
+    EXPECT_EQ(d[17].offsetZ, 112.0f) << "part 4's bounce already ran in that frame";
+    EXPECT_TRUE(std::all_of(d.screen.begin(), d.screen.end(), [](uint16_t p) { return p == 0x5555; }))
+        << "no clear after the one at the end of part 2";
+    // Object 1 wanders from its first frame on (A, B, A at clock 0 less 50), and objects 12 and
+    // 13 take its position of the same frame.
+    EXPECT_EQ(d[1].offsetX, 20.0f);
+    EXPECT_EQ(d[1].offsetY, 70.0f);
+    EXPECT_EQ(d[1].offsetZ, 20.0f);
+    for (int i : {12, 13}) {
+        EXPECT_EQ(d[i].offsetX, 20.0f) << "object " << i;
+        EXPECT_EQ(d[i].offsetY, 70.0f) << "object " << i;
+        EXPECT_EQ(d[i].offsetZ, 20.0f) << "object " << i;
+    }
+}
+
+TEST(SequenceStep, DepthBounceTurnsOnTheTestedObjectAndMovesTheOthersAlong) {
+    struct Case {
+        int part;
+        float stepBefore;
+        std::vector<std::pair<int, float>> before;  // object, offsetZ
+        float stepAfter;
+        std::vector<std::pair<int, float>> after;
+    };
+    const Case cases[] = {
+        {4, 1.0f, {{17, 50.0f}}, 1.0f, {{17, 52.0f}}},                      // between the limits
+        {4, 1.0f, {{17, 115.0f}}, -1.0f, {{17, 113.0f}}},                   // the top turns it down
+        {5, -1.0f, {{15, 0.0f}, {16, -60.0f}}, 1.0f, {{15, 2.0f}, {16, -58.0f}}},  // 16 is tested
+        {5, -1.0f, {{15, -60.0f}, {16, 0.0f}}, -1.0f, {{15, -62.0f}, {16, -2.0f}}},  // 15 is not
+        {6, 1.0f, {{14, 115.0f}, {11, 10.0f}, {2, -3.0f}}, -1.0f, {{14, 113.0f}, {11, 8.0f}, {2, -5.0f}}},
+    };
+    for (const Case& c : cases) {
+        ScriptDemo d;
+        d.at(c.part, 0.0f);
+        d.sequence().bounceStep = c.stepBefore;
+        for (auto [object, z] : c.before) d[object].offsetZ = z;
+        d.frame(2.0f);
+        EXPECT_EQ(d.sequence().bounceStep, c.stepAfter) << "part " << c.part;
+        for (auto [object, z] : c.after) EXPECT_EQ(d[object].offsetZ, z) << "part " << c.part << " object " << object;
+    }
+}
+
+TEST(SequenceStep, Part7SteersTheLitPairsFromTheSharedPathsInItsFirstFrame) {
+    ScriptDemo d;
+    // The name sprite left the shared paths a quarter of the way into their first segment.
+    for (KeyPath& p : d.demo->scene.sharedPaths) p.clock = 25.0f;
+    const KeyPath c = keyPathC;
+    const float fromC = hermiteStep(c.key[0], c.key[1], c.key[2], c.key[3],
+                                    c.keyTime[0], c.keyTime[1], c.keyTime[2], c.keyTime[3], 25.0f);
+    d.at(6, 599.0f);
+    d.frame(1.0f);
+    ASSERT_EQ(d.sequence().partNumber, 7.0f);
+    for (int i : {12, 13}) {
+        EXPECT_EQ(d[i].centerX, 95.625f) << "object " << i;
+        EXPECT_EQ(d[i].centerY, 81.875f) << "object " << i;
+    }
+    for (int i : {20, 21}) {
+        EXPECT_EQ(d[i].centerX, 95.625f + 150.0f) << "object " << i;
+        EXPECT_EQ(d[i].centerY, fromC) << "object " << i;
+    }
+    EXPECT_NE(fromC, 81.875f) << "the fourth path's last key time differs from the second's";
+    for (const KeyPath& p : d.demo->scene.sharedPaths) EXPECT_EQ(p.clock, 26.0f);
+
+    // Leaving part 7 the drive stops: the paths stand still from the frame that enters part 8.
+    d.at(7, 599.0f);
+    d.frame(1.0f);
+    ASSERT_EQ(d.sequence().partNumber, 8.0f);
+    for (const KeyPath& p : d.demo->scene.sharedPaths) EXPECT_EQ(p.clock, 26.0f);
+}
+
+TEST(SequenceStep, MorphRunsOnlyWhileOneOfObjects0To3IsExactlyOn) {
+    struct Case {
+        float active[4];
+        bool morphs;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0}, false},
+        {{0.5f, 0, 0, 0}, false},     // on for drawing, but not the gate's exact 1.0
+        {{0, 0, 2.0f, 0}, false},
+        {{0, 0, 0, 1.0f}, true},      // object 0 morphs while another one opens the gate
+        {{0, 1.0f, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        ScriptDemo d;
+        d.at(10, 0.0f);
+        for (int i = 0; i < 4; ++i) d[i].active = c.active[i];
+        d[0].morphing = 1.0f;
+        d[0].morphKeyTime1 = 1000.0f;
+        d.frame(5.0f);
+        EXPECT_EQ(d[0].morphClock, c.morphs ? 5.0f : 0.0f)
+            << c.active[0] << " " << c.active[1] << " " << c.active[2] << " " << c.active[3];
+    }
+}
+
+TEST(SequenceStep, FromPart2ToTheEndThePartsFollowInOrderAndMorphOnlyIn4_6And9) {
+    ScriptDemo d;
+    changePart(*d.demo, 0);
+    changePart(*d.demo, 1);
+    changePart(*d.demo, 2);
+    std::vector<float> partsSeen;
+    std::set<float> morphingParts;
+    for (int frame = 0; frame < 2000 && d.sequence().partNumber != 10.0f; ++frame) {
+        float clocks[4];
+        for (int i = 0; i < 4; ++i) clocks[i] = d[i].morphClock;
+        const float part = d.sequence().partNumber;
+        if (partsSeen.empty() || partsSeen.back() != part) partsSeen.push_back(part);
+        d.frame(7.0f);
+        // The morph runs after the part checks, so it belongs to the part the frame ends in.
+        for (int i = 0; i < 4; ++i) {
+            if (d[i].morphClock != clocks[i]) morphingParts.insert(d.sequence().partNumber);
+        }
+        if (part == 3.0f) EXPECT_EQ(d[1].morphClock, clocks[1] + 7.0f) << "the frame of part 3 morphs";
+        if (d.sequence().partNumber == 4.0f) {
+            for (int i : {12, 13}) {
+                ASSERT_EQ(d[i].offsetX, d[1].offsetX);
+                ASSERT_EQ(d[i].offsetY, d[1].offsetY);
+                ASSERT_EQ(d[i].offsetZ, d[1].offsetZ);
+            }
+        }
+    }
+    EXPECT_EQ(partsSeen, (std::vector<float>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(d.sequence().partNumber, 10.0f);
+    // Including the one frame of part 3, which already runs part 4 with its morphing object 1.
+    EXPECT_EQ(morphingParts, (std::set<float>{4, 6, 9}));
+}
+
+}  // namespace
