@@ -34,7 +34,7 @@ inline int32_t waveHeight(int32_t left, int32_t right, int32_t up, int32_t down,
 }
 
 // The new heights of one row of 256 cells, and for each the column its texel is read from,
-// relative to the row: column + (h >> 5); also the smallest and largest of those columns.
+// relative to the row: column + (h >> 5); also bounds on those columns (widened to take in 0).
 // Neighbours are those of the flat array, so a row's ends see the neighbouring rows' cells on
 // the left and right.
 void waveRow(const int32_t* __restrict current, int32_t* __restrict next, int32_t* __restrict readColumn,
