@@ -73,14 +73,15 @@ Font::~Font() {
     delete state_;
 }
 
-Mask Font::render(const std::string& text, int pixelSize, int spacing) const {
-    FT_Face face = state_->face;
-    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) throw std::runtime_error("font size not available");
-    int ascender = int(face->size->metrics.ascender >> 6);
-    int height = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+namespace {
 
-    // First pass: the width.
-    int pen = 0;
+// Lays out one line of text from startPen: loads each glyph with loadFlags, kerned against the one
+// before, calls visit(pen, slot) with the pen where the glyph stands, and returns the pen after
+// the last glyph.
+template <typename Visit>
+int layOutLine(FT_Face face, const std::string& text, int spacing, int startPen, FT_Int32 loadFlags,
+               Visit visit) {
+    int pen = startPen;
     FT_UInt previous = 0;
     for (unsigned char c : text) {
         FT_UInt glyph = FT_Get_Char_Index(face, c);
@@ -89,23 +90,26 @@ Mask Font::render(const std::string& text, int pixelSize, int spacing) const {
             FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern);
             pen += int(kern.x >> 6);
         }
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) throw std::runtime_error("glyph not available");
+        if (FT_Load_Glyph(face, glyph, loadFlags) != 0) throw std::runtime_error("glyph not available");
+        visit(pen, face->glyph);
         pen += int(face->glyph->advance.x >> 6) + spacing;
         previous = glyph;
     }
-    Mask mask(std::max(1, pen - spacing + 2), height);
+    return pen;
+}
 
-    pen = 1;
-    previous = 0;
-    for (unsigned char c : text) {
-        FT_UInt glyph = FT_Get_Char_Index(face, c);
-        if (previous && glyph && FT_HAS_KERNING(face)) {
-            FT_Vector kern;
-            FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &kern);
-            pen += int(kern.x >> 6);
-        }
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0) throw std::runtime_error("glyph not available");
-        const FT_GlyphSlot slot = face->glyph;
+}  // namespace
+
+Mask Font::render(const std::string& text, int pixelSize, int spacing) const {
+    FT_Face face = state_->face;
+    if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize)) != 0) throw std::runtime_error("font size not available");
+    int ascender = int(face->size->metrics.ascender >> 6);
+    int height = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+
+    // First pass measures the width, the second draws the glyphs one pixel in from the left.
+    int width = layOutLine(face, text, spacing, 0, FT_LOAD_DEFAULT, [](int, FT_GlyphSlot) {});
+    Mask mask(std::max(1, width - spacing + 2), height);
+    layOutLine(face, text, spacing, 1, FT_LOAD_RENDER, [&](int pen, FT_GlyphSlot slot) {
         const FT_Bitmap& bitmap = slot->bitmap;
         for (unsigned row = 0; row < bitmap.rows; ++row)
             for (unsigned column = 0; column < bitmap.width; ++column) {
@@ -115,9 +119,7 @@ Mask Font::render(const std::string& text, int pixelSize, int spacing) const {
                 float value = float(bitmap.buffer[row * unsigned(bitmap.pitch) + column]) / 255.0f;
                 mask.at(x, y) = std::max(mask.at(x, y), value);
             }
-        pen += int(slot->advance.x >> 6) + spacing;
-        previous = glyph;
-    }
+    });
     return mask;
 }
 
