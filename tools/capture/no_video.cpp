@@ -1,0 +1,24 @@
+// Video output where the tool cannot start ffmpeg (the Windows build): every request is refused
+// with the reason, before the first frame.
+#include "tools/capture/capture.h"
+
+namespace {
+
+constexpr const char* unavailableText = "video output is not available in this build (it needs ffmpeg on Linux)";
+
+}  // namespace
+
+std::string findOnPath(const char*) { return {}; }
+
+bool videoEncoderAvailable(std::string& why) {
+    why = unavailableText;
+    return false;
+}
+
+bool startVideo(VideoEncoder&, const std::string&, int, std::string& why) { return videoEncoderAvailable(why); }
+
+bool sendVideoFrames(VideoEncoder&, const uint16_t*, int64_t, std::string& why) { return videoEncoderAvailable(why); }
+
+bool finishVideo(VideoEncoder&, const std::string&, std::string& why) { return videoEncoderAvailable(why); }
+
+void abandonVideo(VideoEncoder&) {}
