@@ -1,5 +1,5 @@
 // The display layer over SDL2: a scaled, letterboxed window fed with RGB565 frames.
-#include "platform/display.h"
+#include "platform/sdl/display.h"
 
 #include <SDL.h>
 
