@@ -88,9 +88,19 @@ TEST_F(DemoRun, NoDisplayAndNoDriverChosenEndsWith1SayingHowToRunIt) {
     removeTree(runtime);
 }
 
-TEST_F(DemoRun, NoAudioDeviceEndsWith66) {
-    setEnv("SDL_AUDIODRIVER", "no-such-driver");
-    expectEnd(runDemo(), 66, "no audio device could be opened");
+TEST_F(DemoRun, NoAudioDeviceEndsWith66WithOneLine) {
+    // An unknown driver, and ALSA asked for a device it does not have: its library's own
+    // diagnostics stay off standard error.
+    const std::vector<std::pair<std::string, std::string>> cases[] = {
+        {{"SDL_AUDIODRIVER", "no-such-driver"}},
+        {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "no_such_device"}},
+    };
+    for (const auto& environment : cases) {
+        SCOPED_TRACE(environment.back().second);
+        options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}};
+        options.setEnv.insert(options.setEnv.end(), environment.begin(), environment.end());
+        expectEnd(runDemo(), 66, "no audio device could be opened");
+    }
 }
 
 TEST_F(DemoRun, MissingModuleEndsWith66EvenWhenStandardOutputIsGone) {
