@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 #include "platform/posix/files.h"
 
 namespace {
@@ -29,6 +33,28 @@ void mix(void* context, Uint8* stream, int length) {
     std::memset(stream + rendered * bytesPerFrame, 0, static_cast<size_t>(length) - rendered * bytesPerFrame);
 }
 
+#if defined(__linux__)
+void ignoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Where no audio device exists, ALSA's library prints lines of its own diagnostics on standard
+// error before SDL gives up; the failure already ends the demo with one line of ours naming
+// the cause. SDL uses the same shared libasound, so a silent handler set here holds for its
+// calls too. The library stays loaded: the handler lives in it.
+void silenceAlsaDiagnostics() {
+#if defined(__linux__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) setHandler(ignoreAlsaDiagnostic);
+#endif
+}
+
 SdlSound& soundOf(void* context) { return *static_cast<SdlSound*>(context); }
 
 }  // namespace
@@ -41,6 +67,7 @@ int BASS_Init(SdlSound& sound, int, uint32_t frequency, uint32_t, void*) {
     if (sound.device != 0) return 1;
     sound.failure.clear();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    silenceAlsaDiagnostics();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         sound.failure = SDL_GetError();
         return 0;
