@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_files.h"
+#include "platform/posix/files.h"
 #include "shell/demo.h"
 #include "tools/capture/capture.h"
 
@@ -69,7 +69,8 @@ std::vector<Change> pictureChanges() {
   }
   EXPECT_EQ(demo->sequence.partNumber, kLastPart) << "the run never reached its last part";
   releaseBlocks(*demo);
-  std::free(demo->shell.chunkyBuffer);
+  releaseMemory(demo->platform, demo->shell.chunkyBuffer);
+  demo->shell.chunkyBuffer = nullptr;
   EXPECT_EQ(::chdir(startDir), 0);
   return changes;
 }
