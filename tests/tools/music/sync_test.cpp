@@ -4,6 +4,7 @@
 // where every break of the song lands), each name-frame change within 20 ms of a beat.
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -47,7 +48,16 @@ std::vector<Change> pictureChanges() {
   auto demo = std::make_unique<Demo>();
   demo->platform.files = posixFileAccess();
   demo->platform.clock = virtualClockSource(clock);
+  // Start-up prints its progress lines on standard output: kept out of this test's table.
+  std::fflush(stdout);
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  const int nowhere = ::open("/dev/null", O_WRONLY);
+  ::dup2(nowhere, STDOUT_FILENO);
   startUp(*demo);
+  std::fflush(stdout);
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedOutput);
+  ::close(nowhere);
   demo->shell.counter.secondStart = timeGetTime(*demo);
 
   std::vector<Change> changes;
