@@ -20,10 +20,11 @@ namespace {
 
 constexpr DWORD defaultRate = 44100;
 constexpr WORD outputChannels = 2;
-// Four buffers of 2048 sample frames: about 190 ms queued at 44.1 kHz, enough to ride out a
-// slow frame without making the music start late.
-constexpr size_t bufferCount = 4;
-constexpr size_t bufferFrames = 2048;
+// What is heard should keep up with what is seen: buffers of 1024 sample frames (23 ms at
+// 44.1 kHz, as the SDL output's), three of them queued so that one late wake of the feeder
+// thread does not leave the device without sound.
+constexpr size_t bufferCount = 3;
+constexpr size_t bufferFrames = 1024;
 
 std::string waveOutText(MMRESULT result) {
     char text[MAXERRORLENGTH] = {};

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/sdl/module_render.h"
+#include "platform/openmpt/module_render.h"
 #include "platform/posix/files.h"
 #include "shell/demo.h"
 #include "shell/music.h"
