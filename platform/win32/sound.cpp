@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/openmpt/module.h"
+#include "platform/openmpt/module_file.h"
 
 namespace {
 
