@@ -19,7 +19,6 @@ namespace {
 
 constexpr int defaultRate = 44100;
 constexpr int outputChannels = 2;
-constexpr Uint16 bufferFrames = 1024;
 constexpr int bytesPerFrame = outputChannels * static_cast<int>(sizeof(int16_t));
 
 void mix(void* context, Uint8* stream, int length) {
@@ -78,7 +77,7 @@ int BASS_Init(SdlSound& sound, int, uint32_t frequency, uint32_t, void*) {
     wanted.freq = frequency != 0 ? static_cast<int>(frequency) : defaultRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = outputChannels;
-    wanted.samples = bufferFrames;
+    wanted.samples = bufferFramesFor(wanted.freq);
     wanted.callback = mix;
     wanted.userdata = &sound;
     SDL_AudioSpec obtained {};
@@ -91,7 +90,16 @@ int BASS_Init(SdlSound& sound, int, uint32_t frequency, uint32_t, void*) {
         return 0;
     }
     sound.rate = obtained.freq;
+    sound.bufferFrames = obtained.samples;
     return 1;
+}
+
+uint16_t bufferFramesFor(int rate) {
+    uint32_t frames = 1;
+    while (frames * 2 * 1000 <= static_cast<uint64_t>(maxBufferMilliseconds) * static_cast<uint32_t>(rate) &&
+           frames * 2 <= 0x8000)
+        frames *= 2;
+    return static_cast<uint16_t>(frames);
 }
 
 uint32_t BASS_MusicLoad(SdlSound& sound, const char* file, uint32_t offset, uint32_t) {

@@ -13,6 +13,14 @@ struct openmpt_module;
 // output and the offline render use the same figure, so a captured WAV sounds like the demo.
 constexpr int32_t stereoSeparationPercent = 60;
 
+// What is heard should match what is seen: the output's buffer, the delay between mixing a
+// sound and hearing it, holds at most 25 ms.
+constexpr int maxBufferMilliseconds = 25;
+
+// The output buffer at a rate: the largest power of two of sample frames lasting at most 25 ms
+// (1024 at 44.1 and 48 kHz).
+uint16_t bufferFramesFor(int rate);
+
 // Everything the live sound layer holds: the audio device, the module and why the last step
 // failed. Shared between the caller's thread and SDL's audio thread, which mixes with the device
 // lock held; module and playing are changed only under that lock. Releases what it holds when
@@ -26,6 +34,7 @@ struct SdlSound {
     bool audioStarted = false;
     uint32_t device = 0;  // SDL_AudioDeviceID
     int rate = 44100;
+    int bufferFrames = 0;  // of the open device
     openmpt_module* module = nullptr;
     uint32_t handle = 0;
     uint32_t lastHandle = 0;

@@ -52,6 +52,19 @@ TEST_F(SoundLayer, NoAudioDeviceGivesZeroWithTheReason) {
     EXPECT_EQ(BASS_MusicPlay(sound, 1), 0);
 }
 
+// What is heard lags what is mixed by one buffer: at most 25 ms, and no less than half that, at
+// every rate the output may be opened with.
+TEST_F(SoundLayer, TheOutputBufferHoldsAtMostTwentyFiveMilliseconds) {
+    for (uint32_t rate : {44100u, 48000u, 22050u, 96000u}) {
+        ASSERT_NE(BASS_Init(sound, -1, rate, 0, nullptr), 0) << soundFailureText(sound);
+        EXPECT_EQ(sound.rate, static_cast<int>(rate));
+        const int64_t microseconds = int64_t{sound.bufferFrames} * 1000000 / rate;
+        EXPECT_LE(microseconds, maxBufferMilliseconds * 1000) << rate << " Hz";
+        EXPECT_GT(microseconds, maxBufferMilliseconds * 500) << rate << " Hz";
+        BASS_Free(sound);
+    }
+}
+
 TEST_F(SoundLayer, ModulesThatCannotBeLoadedGiveZero) {
     ASSERT_NE(BASS_Init(sound, -1, 44100, 0, nullptr), 0);
     std::vector<uint8_t> module = tinyModule();
