@@ -164,7 +164,7 @@ void loadAssets(Demo& demo) {
     Water& water = demo.effects.water;
 
     // 1. The chunky buffer comes first; it is never released.
-    void* chunky = demo.platform.allocate ? demo.platform.allocate(chunkyBufferBytes) : std::malloc(chunkyBufferBytes);
+    void* chunky = allocateMemory(demo.platform, chunkyBufferBytes);
     if (chunky == nullptr) {
         std::fprintf(stderr, "cannot allocate the %zu-byte chunky buffer\n", chunkyBufferBytes);
         exitDemo(demo, "Unable to alloc chunkybuffer memory", exitChunkyBuffer);

@@ -15,8 +15,6 @@ constexpr int mainShapeBlocks = 6;
 constexpr int numberedAnimationFiles = 10;
 // Animation points are stored at a fortieth of the object scale.
 constexpr double animationScale = 40.0;
-// A numbered animation file is read whole; anything larger is refused.
-constexpr int64_t largestAnimationFile = 64ll * 1024 * 1024;
 
 // A shape block: an int32 point count, then that many points of four floats.
 constexpr int64_t countBytes = 4;
@@ -53,15 +51,17 @@ int32_t loadCount(const uint8_t* at) { return static_cast<int32_t>(loadWord(at))
 
 int openOrFail(Demo& demo, const char* path) {
     const char* why = "cannot be opened";
-    const int handle = demo.platform.files.open(path, &why);
+    const FileAccess& files = demo.platform.files;
+    const int handle = files.open(files.context, path, &why);
     if (handle < 0) failFile(demo, path, why);
     return handle;
 }
 
 int64_t sizeOrFail(Demo& demo, int handle, const char* path) {
-    const int64_t size = demo.platform.files.size(handle);
+    const FileAccess& files = demo.platform.files;
+    const int64_t size = files.size(files.context, handle);
     if (size < 0) {
-        demo.platform.files.close(handle);
+        files.close(files.context, handle);
         failFile(demo, path, "its size cannot be read");
     }
     return size;
@@ -152,8 +152,8 @@ void loadAnimations(Demo& demo) {
         numberedName(span.name, k + 1);
         const int handle = openOrFail(demo, span.name);
         const int64_t size = sizeOrFail(demo, handle, span.name);
-        files.close(handle);
-        if (size > largestAnimationFile) failFile(demo, span.name, "is larger than 64 MiB");
+        files.close(files.context, handle);
+        if (size > wholeFileLimit) failFile(demo, span.name, "is larger than 64 MiB");
         span.start = 0;
         span.end = size;  // the measured size until the file has been placed
         appended += size;
@@ -166,8 +166,8 @@ void loadAnimations(Demo& demo) {
     demo.scene.animationBankBytes = bankBytes;
 
     const int mainHandle = openOrFail(demo, mainAnimationFile);
-    const int64_t got = files.read(mainHandle, demo.scene.animationBank, mainAnimationBytes);
-    files.close(mainHandle);
+    const int64_t got = files.read(files.context, mainHandle, demo.scene.animationBank, mainAnimationBytes);
+    files.close(files.context, mainHandle);
     if (got != mainAnimationBytes) failFile(demo, mainAnimationFile, "is shorter than 26936 bytes");
 
     // The numbered files follow the sixth block as they are: already native and at scale.
@@ -177,15 +177,15 @@ void loadAnimations(Demo& demo) {
         const int handle = openOrFail(demo, span.name);
         const int64_t size = sizeOrFail(demo, handle, span.name);
         if (size != measured) {
-            files.close(handle);
+            files.close(files.context, handle);
             failFile(demo, span.name, "changed size while the animations were loading");
         }
         if (size == 0) {
-            files.close(handle);
+            files.close(files.context, handle);
             failFile(demo, span.name, "is empty");
         }
-        const int64_t read = files.read(handle, demo.scene.animationBank + at, size);
-        files.close(handle);
+        const int64_t read = files.read(files.context, handle, demo.scene.animationBank + at, size);
+        files.close(files.context, handle);
         if (read != size) failFile(demo, span.name, "delivered fewer bytes than its size");
         span.start = at;
         span.end = at + size;

@@ -37,7 +37,7 @@ void exitDemo(Demo& demo, const char* reason, int status) {
     // The reason names the cause for the reader of the calling code; nothing is printed here.
     (void)reason;
     releaseBlocks(demo);
-    std::exit(status);
+    endRun(demo.platform, status);
 }
 
 void failFile(Demo& demo, const char* path, const char* problem) {

@@ -33,7 +33,7 @@ struct OpenFake {
 };
 std::vector<OpenFake> openFakes;
 
-int fakeOpen(const char* path, const char** why) {
+int fakeOpen(void*, const char* path, const char** why) {
     const int count = ++openCounts[path];
     if (onOpen) onOpen(path, count);
     if (fakeFiles.find(path) == fakeFiles.end()) {
@@ -44,12 +44,12 @@ int fakeOpen(const char* path, const char** why) {
     return static_cast<int>(openFakes.size() - 1);
 }
 
-int64_t fakeSize(int handle) {
+int64_t fakeSize(void*, int handle) {
     const FakeFile& file = fakeFiles[openFakes[handle].path];
     return file.reportedSize >= 0 ? file.reportedSize : static_cast<int64_t>(file.bytes.size());
 }
 
-int64_t fakeRead(int handle, void* into, int64_t count) {
+int64_t fakeRead(void*, int handle, void* into, int64_t count) {
     OpenFake& open = openFakes[handle];
     const std::vector<uint8_t>& bytes = fakeFiles[open.path].bytes;
     const int64_t left = static_cast<int64_t>(bytes.size()) - open.position;
@@ -59,7 +59,7 @@ int64_t fakeRead(int handle, void* into, int64_t count) {
     return n;
 }
 
-void fakeClose(int) {}
+void fakeClose(void*, int) {}
 
 FileAccess fakeAccess() {
     FileAccess access;

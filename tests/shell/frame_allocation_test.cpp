@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/posix_files.h"
+#include "support/standard_files.h"
 #include "shell/demo.h"
 #include "support/data_fixture.h"
 
@@ -95,9 +95,9 @@ FileAccess realFiles;
 std::atomic<long> opensBeforeWatching{0};
 std::atomic<long> opensWhileWatching{0};
 
-int countingOpen(const char* path, const char** why) {
+int countingOpen(void* context, const char* path, const char** why) {
     (watching.load() ? opensWhileWatching : opensBeforeWatching).fetch_add(1);
-    return realFiles.open(path, why);
+    return realFiles.open(context, path, why);
 }
 
 uint32_t virtualMilliseconds = 0;
@@ -127,7 +127,7 @@ TEST(FrameAllocation, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
     ScopedWorkingDirectory cwd(runDir.string());
 
     auto demo = std::make_unique<Demo>();
-    realFiles = posixFileAccess();
+    realFiles = standardFileAccess();
     demo->platform.files = realFiles;
     demo->platform.files.open = countingOpen;
     demo->platform.clock.now = readVirtualClock;

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_files.h"
+#include "platform/posix/files.h"
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"

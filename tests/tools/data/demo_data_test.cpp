@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assets/blocks.h"
-#include "platform/posix_files.h"
+#include "support/standard_files.h"
 #include "shell/demo.h"
 #include "support/captured_output.h"
 #include "support/data_fixture.h"
@@ -47,7 +47,7 @@ protected:
         fs::remove_all(*root_);
         datamaker::writeDataSet(*files_, *root_);
         demo_ = new Demo;
-        demo_->platform.files = posixFileAccess();
+        demo_->platform.files = standardFileAccess();
         ScopedWorkingDirectory cwd(*root_);
         StdoutCapture capture;
         startUp(*demo_);
