@@ -122,11 +122,11 @@ void walkShapeBlocks(Demo& demo, int64_t loadedBytes) {
 }
 
 // Point j of a shape block; a point that would lie past the end of the bank reads as zeros.
-Point4 shapePoint(const Demo& demo, const uint8_t* block, int64_t j) {
+Point4 shapePoint(const Scene& scene, const uint8_t* block, int64_t j) {
     Point4 point{};
-    const int64_t at = (block - demo.scene.animationBank) + countBytes + j * pointBytes;
-    if (at + pointBytes <= static_cast<int64_t>(demo.scene.animationBankBytes)) {
-        std::memcpy(&point, demo.scene.animationBank + at, sizeof point);
+    const int64_t at = (block - scene.animationBank) + countBytes + j * pointBytes;
+    if (at + pointBytes <= static_cast<int64_t>(scene.animationBankBytes)) {
+        std::memcpy(&point, scene.animationBank + at, sizeof point);
     }
     return point;
 }
@@ -206,8 +206,7 @@ void loadAnimations(Demo& demo) {
     }
 }
 
-const uint8_t* findShape(const Demo& demo, int shape) {
-    const Scene& scene = demo.scene;
+const uint8_t* findShape(const Scene& scene, int shape) {
     if (scene.shapeCount == 0) return scene.animationBank + scene.shapeWalkEnd;
     if (shape <= 0) return scene.animationBank + scene.shapeOffsets[0];
     if (shape < scene.shapeCount) return scene.animationBank + scene.shapeOffsets[shape];
@@ -215,18 +214,17 @@ const uint8_t* findShape(const Demo& demo, int shape) {
     return scene.animationBank + scene.shapeWalkEnd;
 }
 
-void loadMorphKeys(Demo& demo, int shape) {
-    Scene& scene = demo.scene;
-    const uint8_t* from = findShape(demo, shape);
-    const uint8_t* to = findShape(demo, shape + 1);
+void loadMorphKeys(Scene& scene, int shape) {
+    const uint8_t* from = findShape(scene, shape);
+    const uint8_t* to = findShape(scene, shape + 1);
     int64_t base = 0;
     for (int i = 0; i < objectCount; ++i) {
         const int32_t points = scene.objectCounts[i].pointCount;
         if (isOn(scene.objectRecords[i].morphSelect)) {
             // Windows (from, to, from, to): the first frames move towards shape + 1.
             for (int32_t j = 0; j < points; ++j) {
-                const Point4 a = shapePoint(demo, from, j);
-                const Point4 b = shapePoint(demo, to, j);
+                const Point4 a = shapePoint(scene, from, j);
+                const Point4 b = shapePoint(scene, to, j);
                 for (int c = 0; c < 3; ++c) {
                     KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
                     keys.key[0] = coordinate(a, c);
@@ -240,9 +238,7 @@ void loadMorphKeys(Demo& demo, int shape) {
     }
 }
 
-void updateMorph(Demo& demo) {
-    Scene& scene = demo.scene;
-    const float ticks = demo.shell.frameTicks;
+void updateMorph(Scene& scene, float ticks, Random& random) {
     int64_t base = 0;
     for (int i = 0; i < objectCount; ++i) {
         const int32_t points = scene.objectCounts[i].pointCount;
@@ -267,12 +263,12 @@ void updateMorph(Demo& demo) {
             o.morphKeyTime1 = o.morphKeyTime2;
             o.morphKeyTime2 = o.morphKeyTime3;
             const int32_t gapRange = truncToInt32(o.morphGapRange);
-            const int gap = gapRange != 0 ? demo.random.rand() % gapRange : 0;
+            const int gap = gapRange != 0 ? random.rand() % gapRange : 0;
             o.morphKeyTime3 = o.morphKeyTime2 + static_cast<float>(truncToInt32(static_cast<float>(gap) + o.morphGapBase));
 
-            const uint8_t* shape = findShape(demo, truncToInt32(o.morphShape));
+            const uint8_t* shape = findShape(scene, truncToInt32(o.morphShape));
             for (int32_t j = 0; j < points; ++j) {
-                const Point4 target = shapePoint(demo, shape, j);
+                const Point4 target = shapePoint(scene, shape, j);
                 for (int c = 0; c < 3; ++c) {
                     KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
                     keys.key[0] = keys.key[1];

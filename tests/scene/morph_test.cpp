@@ -192,7 +192,7 @@ struct MorphDemo {
             o.morphShapeFirst = static_cast<float>(f.shape);
             o.morphGapBase = object == 2 ? 20.0f : 30.0f;
             o.morphGapRange = object == 2 ? 0.0f : 30.0f;
-            loadMorphKeys(*demo, f.shape);
+            loadMorphKeys(demo->scene, f.shape);
         }
         for (int i = 0; i < 4; ++i) records[i].morphSelect = 1.0f;
     }
@@ -216,14 +216,14 @@ struct MorphDemo {
 
     void step(float ticks) {
         demo->shell.frameTicks = ticks;
-        updateMorph(*demo);
+        updateMorph(demo->scene, ticks, demo->random);
     }
 
     std::string printed;
 };
 
 size_t offsetOf(const Demo& demo, int shape) {
-    return static_cast<size_t>(findShape(demo, shape) - demo.scene.animationBank);
+    return static_cast<size_t>(findShape(demo.scene, shape) - demo.scene.animationBank);
 }
 
 TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
@@ -250,7 +250,7 @@ TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
     EXPECT_EQ(offsetOf(*d.demo, 7), 26936u + 4 + 2 * 16);
     EXPECT_EQ(scene.shapeCount, 17);
     for (int s = 0; s <= 16; ++s) {
-        const uint8_t* block = findShape(*d.demo, s);
+        const uint8_t* block = findShape(d.demo->scene, s);
         const int32_t count = s < 6 ? mainCounts[s] : numberedCounts[s - 6];
         int32_t stored;
         std::memcpy(&stored, block, 4);

@@ -182,13 +182,14 @@ constexpr const char* kCrash = "O.H.S.HhK.K.S.Hh";  // a section's first bar, op
 
 struct Style {
   const char* bass;
-  const std::vector<int>* arps;
+  const std::vector<int>* arps;  // or none: the pad holds the chords
   const char* groove;
   const char* lastBar;  // the drums of the pattern's last bar
 };
 
 const Style kFirst{kBassDrive, &kArpTresillo, kGroove, kGroove};
 const Style kFirstEnd{kBassDrive, &kArpTresillo, kGroove, kFill};
+const Style kPadded{kBassDrive, nullptr, kGroove, kFill};
 const Style kLast{kBassBounce, &kArpEighths, kGrooveOpen, kGrooveOpen};
 const Style kLastEnd{kBassBounce, &kArpEighths, kGrooveOpen, kFill};
 
@@ -196,7 +197,11 @@ const Style kLastEnd{kBassBounce, &kArpEighths, kGrooveOpen, kFill};
 Pattern groove(const Progression& chords, const std::vector<const char*>& melody, const Style& style, bool opening) {
   Pattern p;
   bassLine(p, chords, style.bass);
-  arpLine(p, chords, *style.arps);
+  if (style.arps != nullptr) {
+    arpLine(p, chords, *style.arps);
+  } else {
+    padLine(p, chords, 32);
+  }
   std::vector<const char*> drums(chords.size(), style.groove);
   drums.back() = style.lastBar;
   if (opening) drums.front() = kCrash;
@@ -278,12 +283,13 @@ Pattern waterBar() {
   return endAfterBars(p, 1);
 }
 
-// The objects glide in with the names: the groove starts on Am and G, the lead holding long notes.
+// The objects glide in with the names: the groove starts on Am and G under the pad, the lead holding
+// long notes. The arpeggios wait for the build-up.
 Pattern entrance() {
   Pattern p;
   const Progression chords = {&kAm, &kG};
   bassLine(p, chords, kBassDrive);
-  arpLine(p, chords, kArpTresillo);
+  padLine(p, chords, 30);
   drumBars(p, {"O.h.S.h.K.h.S.hh", kFill});
   leadLine(p, kLeadPart, {"E5:36 . . . . . . . . . . . . . . .", "D5 . . . . . . . B4 . . . . . . ."});
   vibratoOnLongNotes(p, kLeadCh, 6, 0x32);
@@ -388,7 +394,7 @@ Module composeGalaxy() {
       {{logoSlide()}, 304, {}},
       {{waterBar()}, 504, {}},
       {{entrance()}, 604, {}},
-      {{groove(kTheme, kMelodyA1, kFirstEnd, false)}, 804, {{0, 32, 1004}}},
+      {{groove(kTheme, kMelodyA1, kPadded, false)}, 804, {{0, 32, 1004}}},
       {{buildUp()}, 1203, {{0, 32, 1404}}},
       {{groove(kTheme, kMelodyA1, kFirst, true), endAfterBars(groove(kTurn, kTagTurn, kFirstEnd, false), 2)}, 1603, {}},
       {{groove(kTheme, kMelodyB1, kFirst, true), endAfterBars(groove(kToBreak, kTagDominant, kFirstEnd, false), 2)},

@@ -231,7 +231,7 @@ TEST_F(GeneratedData, MorphShapesFitAndKeepTheirObjectsWinding) {
     // Shape cycles: 0..2 object 0, 3..5 object 1, 6..9 object 3, 10..11 object 2.
     const int owner[12] = {0, 0, 0, 1, 1, 1, 3, 3, 3, 3, 2, 2};
     for (int s = 0; s < 12; ++s) {
-        const uint8_t* block = findShape(*demo_, s);
+        const uint8_t* block = findShape(demo_->scene, s);
         int32_t count;
         std::memcpy(&count, block, 4);
         EXPECT_GE(count, demo_->scene.objectCounts[owner[s]].pointCount) << "shape " << s;
