@@ -1,6 +1,7 @@
 // Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
+#include "render/render.h"
 #include "render/triangle.h"
-#include "shell/demo.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
 
 namespace {
@@ -10,18 +11,18 @@ constexpr int64_t nearestDepth = -depthBucketBias;
 constexpr int64_t farthestDepth = depthBucketCount - 1 - depthBucketBias;
 }  // namespace
 
-void clearDepthBuckets(Demo& demo) {
-    for (int b = 0; b < depthBucketCount; ++b) demo.render.depthBuckets[b] = nullptr;
+void clearDepthBuckets(Renderer& render) {
+    for (int b = 0; b < depthBucketCount; ++b) render.depthBuckets[b] = nullptr;
 }
 
-void sortFaces(Demo& demo) {
+void sortFaces(Renderer& render, const Scene& scene) {
     const int32_t nearDepth = truncToInt32(nearZ);
-    const Point4* view = demo.scene.viewPoints;
-    FaceNode** buckets = demo.render.depthBuckets;
+    const Point4* view = scene.viewPoints;
+    FaceNode** buckets = render.depthBuckets;
 
     for (int i = 0; i < objectCount; ++i) {
-        if (!isOn(demo.scene.objectRecords[i].active)) continue;
-        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
+        if (!isOn(scene.objectRecords[i].active)) continue;
+        const MeshBuffers& mesh = scene.meshBuffers[i];
         for (int t = 0; t < mesh.triangleCount; ++t) {
             MeshTriangle& face = mesh.triangles[t];
             const Point4& p0 = view[face.vertex0];
@@ -50,11 +51,11 @@ void sortFaces(Demo& demo) {
     }
 }
 
-void drawDepthBuckets(Demo& demo) {
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
     for (int b = depthBucketCount - 1; b >= 0; --b) {
-        const FaceNode* node = demo.render.depthBuckets[b];
+        const FaceNode* node = render.depthBuckets[b];
         while (node) {
-            drawFace(demo, *node);
+            drawFace(render, scene, textureBank, *node);
             node = node->next;   // read after the face is drawn
         }
     }

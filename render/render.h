@@ -5,7 +5,7 @@
 
 #include "scene/mesh.h"
 
-struct Demo;
+struct Scene;
 struct TriangleRecord;
 struct EdgeRecord;
 
@@ -23,7 +23,11 @@ struct Renderer {
     int32_t renderPitch = 0;
 };
 
-void buildGouraudTable(Demo& demo);
-void clearDepthBuckets(Demo& demo);
-void sortFaces(Demo& demo);
-void drawDepthBuckets(Demo& demo);
+// Fills the shade table: every 15-bit colour at every level.
+void buildGouraudTable(Renderer& render);
+void clearDepthBuckets(Renderer& render);
+// Links every front-facing, not wholly near-clipped face of the active objects into the bucket
+// of its average depth.
+void sortFaces(Renderer& render, const Scene& scene);
+// Draws the buckets far to near into the render target, texturing from the bank.
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);

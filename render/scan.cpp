@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "render/span.h"
-#include "shell/demo.h"
 
 void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
     const TriangleCorner& top = triangle.corner[start];
@@ -85,9 +84,7 @@ void walkSegments(const SpanSource& source, uint16_t* row, const EdgeRecord& lon
 
 }  // namespace
 
-void scanTriangle(Demo& demo) {
-    const TriangleRecord& triangle = *demo.render.triangleRecord;
-    EdgeRecord* edges = demo.render.edgeRecords;
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target) {
     for (int i = 0; i < 3; ++i) edges[i].rows = missingEdge;
 
     // Edge i runs from corner i to corner i + 1; corner 3 closes the cycle.
@@ -136,10 +133,8 @@ void scanTriangle(Demo& demo) {
     // The long edge starts at the top corner, so its first row is the walk's first row.
     const int32_t minY = std::min({c[0].screenY, c[1].screenY, c[2].screenY});
     const int32_t firstRow = std::max(minY >> fixedShift, 0);
-    uint16_t* row = demo.render.renderTarget + static_cast<ptrdiff_t>(firstRow) * demo.render.renderPitch;
+    uint16_t* row = target + static_cast<ptrdiff_t>(firstRow) * source.pitch;
 
-    const SpanSource source{demo.assets.textureBank + triangle.textureOffset / 2, demo.render.gouraudTable,
-                            demo.render.renderPitch};
     // The filler is chosen once for the whole triangle.
     if (triangle.blendMode == 2.0f)
         walkSegments<SpanFiller::additive>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);

@@ -6,7 +6,7 @@
 
 #include "render/triangle.h"
 
-struct Demo;
+struct SpanSource;
 
 constexpr int scanRows = 200;       // rows are clipped to 0..199 whatever the target
 constexpr int32_t missingEdge = -1;
@@ -36,5 +36,6 @@ constexpr int lowerEdgeRecord = 2;
 // leaves edge.rows at missingEdge when the edge lies wholly above or below the rows.
 void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end);
 
-// Walks corners 0..3 of the triangle record into spans of the render target.
-void scanTriangle(Demo& demo);
+// Walks corners 0..3 of the triangle into spans of target (rows source.pitch pixels apart),
+// setting up its edges in edges[0..2]; the filler follows the triangle's blend mode.
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target);

@@ -1,8 +1,10 @@
 // Triangle set-up: load a face's corners, clip them at the near plane, project, and scan.
 #include "render/triangle.h"
 
+#include "render/render.h"
 #include "render/scan.h"
-#include "shell/demo.h"
+#include "render/span.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
 
 namespace {
@@ -93,11 +95,11 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void drawFace(Demo& demo, const FaceNode& node) {
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
     const MeshTriangle& face = *node.face;
-    TriangleRecord& tri = *demo.render.triangleRecord;
-    const Point4* viewPoints = demo.scene.viewPoints;
-    const int32_t* shades = demo.scene.vertexShades;
+    TriangleRecord& tri = *render.triangleRecord;
+    const Point4* viewPoints = scene.viewPoints;
+    const int32_t* shades = scene.vertexShades;
 
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
     for (int k = 0; k < 3; ++k) {
@@ -113,12 +115,13 @@ void drawFace(Demo& demo, const FaceNode& node) {
 
     clipNearPlane(tri);
 
-    const SceneObject& owner = demo.scene.objectRecords[face.owner];
+    const SceneObject& owner = scene.objectRecords[face.owner];
     const float cx = owner.centerX, cy = owner.centerY;
     tri.blendMode = owner.blendMode;
     for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], cx, cy);
     setWrapCorner(tri, face);
-    scanTriangle(demo);
+    const SpanSource source{textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
+    scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
 
     if (tri.secondTriangle) {
         // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
@@ -127,6 +130,6 @@ void drawFace(Demo& demo, const FaceNode& node) {
         copyCorner(tri, tri.b, tri.a);
         copyCorner(tri, tri.a, splitCorner);
         setWrapCorner(tri, face);
-        scanTriangle(demo);
+        scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
     }
 }

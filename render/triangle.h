@@ -6,7 +6,8 @@
 
 #include "scene/mesh.h"
 
-struct Demo;
+struct Renderer;
+struct Scene;
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
 constexpr int triangleRecordStorageBytes = 20256;
@@ -48,8 +49,9 @@ static_assert(offsetof(TriangleRecord, texCoord) == 100);
 static_assert(offsetof(TriangleRecord, shade) == 140);
 static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 
-// Draws the triangle of one depth-bucket node: load, clip, project, scan (once or twice).
-void drawFace(Demo& demo, const FaceNode& node);
+// Draws the triangle of one depth-bucket node into the render target: load its corners from the
+// scene's view points and shades, clip, project around its object's centre, scan (once or twice).
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node);
 
 // Clips corners 0..2 against z = nearZ in camera space, in place. One corner outside leaves a
 // second triangle: secondTriangle, a and b are set and corner 4 holds the second new point.

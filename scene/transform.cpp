@@ -1,6 +1,6 @@
 // The object transform: angles, rotation matrices, light direction and camera-space points.
+#include "scene/scene.h"
 #include "scene/trig.h"
-#include "shell/demo.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ struct Trig {
 };
 
 Trig trigOf(float a, float b, float c) {
-    return {portableCos(a), portableSin(a), portableCos(b), portableSin(b), portableCos(c), portableSin(c)};
+    return {cosineOf(a), sineOf(a), cosineOf(b), sineOf(b), cosineOf(c), sineOf(c)};
 }
 
 // Rotation by A about z, then B about y, then C about x, row-major.
@@ -121,26 +121,25 @@ float wrapDegrees(float angle) {
     return angle;
 }
 
-void transformObjects(Demo& demo) {
-    SceneObject* objects = demo.scene.objectRecords;
-    const float ticks = demo.shell.frameTicks;
+void transformObjects(Scene& scene, float ticks) {
+    SceneObject* objects = scene.objectRecords;
 
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) stepAngles(objects[i], ticks);
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) buildMatrices(objects[i]);
     for (int i = 0; i < objectCount; ++i)
-        if (isOn(objects[i].active) && isOn(objects[i].lit)) rotateLitPoints(objects[i], demo.scene.meshBuffers[i]);
+        if (isOn(objects[i].active) && isOn(objects[i].lit)) rotateLitPoints(objects[i], scene.meshBuffers[i]);
 
-    clearNormals(demo);
-    accumulateFaceNormals(demo);
-    normalizeNormals(demo);
+    clearNormals(scene);
+    accumulateFaceNormals(scene);
+    normalizeNormals(scene);
 
     for (int i = 0; i < objectCount; ++i) {
         if (!isOn(objects[i].active)) continue;
         if (isOn(objects[i].lit))
-            flipLitDepths(demo.scene.meshBuffers[i]);
+            flipLitDepths(scene.meshBuffers[i]);
         else
-            transformUnlitPoints(objects[i], demo.scene.meshBuffers[i]);
+            transformUnlitPoints(objects[i], scene.meshBuffers[i]);
     }
 }

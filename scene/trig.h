@@ -1,10 +1,9 @@
-// Sine and cosine of a float with the same bits on every platform, compiler and C library.
+// Single-precision sine and cosine that give the same bits on every platform and C library.
 #pragma once
 
-// The C libraries round the last bit of sinf and cosf differently (and glibc picks one of two
-// variants by the processor's features), which would change frames from one platform to the next.
-// These follow one fixed sequence of double-precision operations: a polynomial on the argument
-// reduced to [-pi/4, pi/4] by quadrants, which stays within 0.57 units in the last place of the
-// true result for every finite float. NaN and infinities give NaN.
-float portableSin(float x);
-float portableCos(float x);
+// The C libraries' sinf and cosf are accurate to about half an ulp but differ in the last bit for
+// a few arguments in a hundred, which would change frames from one platform to the next. These
+// evaluate one fixed algorithm in double precision, without fused multiply-add, and round once:
+// the results are those of glibc's (x86-64) sinf and cosf, whose frames are the reference.
+float sineOf(float angle);
+float cosineOf(float angle);

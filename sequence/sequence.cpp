@@ -19,6 +19,13 @@ constexpr float bounceBottom = -60.0f;
 // Part 7 shifts the second pair of path-driven objects to the right of the first.
 constexpr float pathDriveShiftX = 150.0f;
 
+// The first parts: part -1 ends only beyond its length; part 0's slide-in ends on the screen
+// centre; part 1 holds.
+constexpr float waitLength = 100.0f;
+constexpr float holdLength = 400.0f;
+constexpr float slideEndX = 160.0f;
+constexpr float slideEndY = 100.0f;
+
 bool inPart(const Demo& demo, int part) { return demo.sequence.partNumber == static_cast<float>(part); }
 
 SceneObject& object(Demo& demo, int index) { return demo.scene.objectRecords[index]; }
@@ -223,16 +230,17 @@ void depthBounce(Demo& demo, int tested, std::initializer_list<int> moving) {
 // Part 7: the shared key paths steer the screen centres of the two lit pairs.
 void pathDrive(Demo& demo) {
     KeyPath* paths = demo.scene.sharedPaths;
-    const float x0 = stepSharedPath(demo, paths[0]);
+    auto step = [&](KeyPath& path) { return stepSharedPath(path, demo.shell.frameTicks, demo.random); };
+    const float x0 = step(paths[0]);
     object(demo, 12).centerX = x0;
     object(demo, 13).centerX = x0;
-    const float y0 = stepSharedPath(demo, paths[1]);
+    const float y0 = step(paths[1]);
     object(demo, 12).centerY = y0;
     object(demo, 13).centerY = y0;
-    const float x1 = stepSharedPath(demo, paths[2]) + pathDriveShiftX;
+    const float x1 = step(paths[2]) + pathDriveShiftX;
     object(demo, 20).centerX = x1;
     object(demo, 21).centerX = x1;
-    const float y1 = stepSharedPath(demo, paths[3]);
+    const float y1 = step(paths[3]);
     object(demo, 20).centerY = y1;
     object(demo, 21).centerY = y1;
 }
@@ -245,7 +253,53 @@ bool morphGateOpen(const Demo& demo) {
     return false;
 }
 
+// Part -1: wait with the water alone.
+void waitCheck(Demo& demo) {
+    Sequence& sequence = demo.sequence;
+    sequence.partClock += demo.shell.frameTicks;
+    if (sequence.partClock > waitLength) changePart(demo, 0);
+}
+
+// Part 0: objects 0 and 1 slide in from 360, 300 toward the screen centre.
+void slideInCheck(Demo& demo) {
+    SceneObject* objects = demo.scene.objectRecords;
+    const float frameTicks = demo.shell.frameTicks;
+    if (objects[0].centerX > slideEndX) {
+        for (int i = 0; i < 2; ++i) {
+            objects[i].centerX -= frameTicks;
+            objects[i].centerY -= frameTicks;
+        }
+    }
+    if (objects[0].centerX <= slideEndX || objects[0].centerY < slideEndY) changePart(demo, 1);
+}
+
+// Part 1: hold the morphing objects.
+void holdCheck(Demo& demo) {
+    Sequence& sequence = demo.sequence;
+    sequence.partClock += demo.shell.frameTicks;
+    if (sequence.partClock >= holdLength) changePart(demo, 2);
+}
+
 }  // namespace
+
+void titleStep(Demo& demo) {
+    // Each check runs if the part is its own when it is reached, so a part started by an
+    // earlier check has its own check run in the same frame.
+    Sequence& sequence = demo.sequence;
+    const float ticks = demo.shell.frameTicks;
+    uint16_t* screen = demo.shell.chunkyBuffer;
+    const uint16_t* logo = demo.assets.logoPicture;
+    if (inPart(demo, -2) && splitSlide(demo.effects.title, sequence.partClock, ticks, logo, screen)) {
+        changePart(demo, -1);
+    }
+    if (inPart(demo, -1)) waitCheck(demo);
+    if (inPart(demo, 0)) slideInCheck(demo);
+    if (inPart(demo, 1)) holdCheck(demo);
+    if (inPart(demo, -4) && fadeInLogo(sequence.partClock, ticks, demo.assets.fadePicture, screen)) {
+        changePart(demo, -3);
+    }
+    if (inPart(demo, -3) && stillLogo(sequence.partClock, ticks, logo, screen)) changePart(demo, -2);
+}
 
 void changePart(Demo& demo, int newPart) {
     Sequence& sequence = demo.sequence;
@@ -257,7 +311,10 @@ void changePart(Demo& demo, int newPart) {
 
 void sequenceStep(Demo& demo) {
     // Each check reads partNumber afresh, so a change made by one step is seen by the next.
-    if (demo.sequence.partNumber < 3.0f) waterStep(demo);
+    auto water = [&] {
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random);
+    };
+    if (demo.sequence.partNumber < 3.0f) water();
     if (inPart(demo, 3)) object(demo, 19).active = 0.0f;
     if (inPart(demo, 3)) changePart(demo, 4);
     if (inPart(demo, 2)) timePart(demo, 2, part2Length);
@@ -269,13 +326,13 @@ void sequenceStep(Demo& demo) {
     if (inPart(demo, 6)) timePart(demo, 6, bouncePartLength);
     if (inPart(demo, 7)) timePart(demo, 7, bouncePartLength);
     if (inPart(demo, 8)) timePart(demo, 8, bouncePartLength);
-    if (inPart(demo, 9)) waterStep(demo);
+    if (inPart(demo, 9)) water();
     if (inPart(demo, 9)) timePart(demo, 9, part9Length);
-    if (inPart(demo, 8)) waterStep(demo);
+    if (inPart(demo, 8)) water();
     if (inPart(demo, 7)) pathDrive(demo);
-    if (inPart(demo, 10)) drawEndPicture(demo);
+    if (inPart(demo, 10)) drawEndPicture(demo.assets.endPicture, demo.shell.chunkyBuffer);
 
-    updateWander(demo);
+    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
     if (inPart(demo, 4)) {
         // Objects 12 and 13 ride with the wandering object 1 of the same frame.
         const SceneObject& leader = object(demo, 1);
@@ -286,16 +343,19 @@ void sequenceStep(Demo& demo) {
             o.offsetZ = leader.offsetZ;
         }
     }
-    if (morphGateOpen(demo)) updateMorph(demo);
+    if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
 
-    transformObjects(demo);
-    shadeVertices(demo);
-    clearDepthBuckets(demo);
-    sortFaces(demo);
+    transformObjects(demo.scene, demo.shell.frameTicks);
+    shadeVertices(demo.scene);
+    clearDepthBuckets(demo.render);
+    sortFaces(demo.render, demo.scene);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
-    drawDepthBuckets(demo);
+    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
 
-    if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) nameSpriteStep(demo);
+    if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) {
+        nameSpriteStep(demo.effects.sprite, demo.scene, demo.assets.nameSprites, demo.shell.chunkyBuffer,
+                       demo.shell.frameTicks, demo.random);
+    }
     if (demo.sequence.partNumber < 2.0f) titleStep(demo);
 }

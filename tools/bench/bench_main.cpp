@@ -171,7 +171,7 @@ BENCHMARK(BM_LoadAssets)->Unit(benchmark::kMillisecond);
 void BM_BuildGouraudTable(benchmark::State& state) {
     Demo& demo = loadedDemo();
     for (auto _ : state) {
-        buildGouraudTable(demo);
+        buildGouraudTable(demo.render);
         benchmark::ClobberMemory();
     }
 }
@@ -181,7 +181,7 @@ void BM_WaterStep(benchmark::State& state) {
     Demo& demo = loadedDemo();
     demo.shell.frameTicks = 1.0f;
     for (auto _ : state) {
-        waterStep(demo);
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random);
         benchmark::ClobberMemory();
     }
 }
@@ -231,8 +231,10 @@ void setTriangle(Demo& demo, const int (&corners)[3][2]) {
 void BM_ScanTriangle(benchmark::State& state, const int (&corners)[3][2]) {
     Demo& demo = loadedDemo();
     setTriangle(demo, corners);
+    const TriangleRecord& tri = *demo.render.triangleRecord;
+    const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable, screenWidth};
     for (auto _ : state) {
-        scanTriangle(demo);
+        scanTriangle(tri, demo.render.edgeRecords, source, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }
@@ -248,7 +250,7 @@ void BM_FadeInLogo(benchmark::State& state) {
     for (auto _ : state) {
         demo.sequence.partNumber = -4.0f;
         demo.sequence.partClock = 128.0f;
-        fadeInLogo(demo);
+        fadeInLogo(demo.sequence.partClock, demo.shell.frameTicks, demo.assets.fadePicture, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }
@@ -262,7 +264,7 @@ void BM_NameSpriteBlend(benchmark::State& state) {
     sprite.spriteY = 50;
     sprite.spriteFrame = 2;
     for (auto _ : state) {
-        drawNameSprite(demo);
+        drawNameSprite(demo.effects.sprite, demo.assets.nameSprites, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }

@@ -6,19 +6,25 @@ namespace {
 
 constexpr const char* unavailableText = "video output is not available in this build (it needs ffmpeg on Linux)";
 
-}  // namespace
-
-std::string findOnPath(const char*) { return {}; }
-
-bool videoEncoderAvailable(std::string& why) {
+bool unavailable(std::string& why) {
     why = unavailableText;
     return false;
 }
 
-bool startVideo(VideoEncoder&, const std::string&, int, std::string& why) { return videoEncoderAvailable(why); }
+}  // namespace
 
-bool sendVideoFrames(VideoEncoder&, const uint16_t*, int64_t, std::string& why) { return videoEncoderAvailable(why); }
+std::string findOnPath(const char*) { return {}; }
 
-bool finishVideo(VideoEncoder&, const std::string&, std::string& why) { return videoEncoderAvailable(why); }
+bool videoEncoderAvailable(std::string& why) { return unavailable(why); }
+
+bool videoOutputAcceptable(const std::string&, std::string& why) { return unavailable(why); }
+
+bool startVideo(VideoEncoder&, const std::string&, int, std::string& why) { return unavailable(why); }
+
+std::string videoMusicPath(const VideoEncoder&) { return {}; }
+
+bool sendVideoFrames(VideoEncoder&, const uint16_t*, int64_t, std::string& why) { return unavailable(why); }
+
+bool finishVideo(VideoEncoder&, const std::string&, std::string& why) { return unavailable(why); }
 
 void abandonVideo(VideoEncoder&) {}

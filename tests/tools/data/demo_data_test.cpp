@@ -15,6 +15,7 @@
 #include "assets/blocks.h"
 #include "support/standard_files.h"
 #include "shell/demo.h"
+#include "support/captured_output.h"
 #include "support/data_fixture.h"
 #include "tools/data/builders.h"
 #include "tools/data/data_set.h"
@@ -48,9 +49,9 @@ protected:
         demo_ = new Demo;
         demo_->platform.files = standardFileAccess();
         ScopedWorkingDirectory cwd(*root_);
-        testing::internal::CaptureStdout();
+        StdoutCapture capture;
         startUp(*demo_);
-        printed_ = new std::string(testing::internal::GetCapturedStdout());
+        printed_ = new std::string(capture.finish());
     }
     static void TearDownTestSuite() {
         releaseBlocks(*demo_);
@@ -230,7 +231,7 @@ TEST_F(GeneratedData, MorphShapesFitAndKeepTheirObjectsWinding) {
     // Shape cycles: 0..2 object 0, 3..5 object 1, 6..9 object 3, 10..11 object 2.
     const int owner[12] = {0, 0, 0, 1, 1, 1, 3, 3, 3, 3, 2, 2};
     for (int s = 0; s < 12; ++s) {
-        const uint8_t* block = findShape(*demo_, s);
+        const uint8_t* block = findShape(demo_->scene, s);
         int32_t count;
         std::memcpy(&count, block, 4);
         EXPECT_GE(count, demo_->scene.objectCounts[owner[s]].pointCount) << "shape " << s;
