@@ -8,8 +8,6 @@
 #include "platform/posix/files.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/sound.h"
-#include "shell/demo.h"
-#include "shell/frame_loop.h"
 
 namespace {
 
@@ -44,18 +42,5 @@ int main() {
     auto demo = std::make_unique<Demo>();
     demo->platform = platformHooks(*platform);
 
-    startUp(*demo);
-
-    // The display objects live inside this block: as an Error leaves it the surface and the
-    // console are destroyed (the window closes) before the error is reported.
-    try {
-        Format format(16, 0xF800, 0x07E0, 0x001F, 0);
-        Console console;
-        console.open("Tunnel demo", screenWidth, screenHeight, format);
-        Surface surface(screenWidth, screenHeight, format);
-        runDemo(*demo, console, surface);
-    } catch (Error error) {
-        BASS_Free(platform->sound);
-        error.report();
-    }
+    runDemoInWindow<Console>(*demo, [&] { BASS_Free(platform->sound); });
 }

@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/openmpt/module_file.h"
+#include "platform/openmpt/sound_table.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ void silenceAlsaDiagnostics() {
     if (setHandler != nullptr) setHandler(ignoreAlsaDiagnostic);
 #endif
 }
-
-SdlSound& soundOf(void* context) { return *static_cast<SdlSound*>(context); }
 
 }  // namespace
 
@@ -161,19 +160,4 @@ int BASS_Free(SdlSound& sound) {
 
 const char* soundFailureText(const SdlSound& sound) { return sound.failure.c_str(); }
 
-SoundLibrary soundLibrary(SdlSound& sound) {
-    SoundLibrary library;
-    library.getVersion = [](void* context) { return BASS_GetVersion(soundOf(context)); };
-    library.init = [](void* context, int device, uint32_t frequency, uint32_t flags, void* window) {
-        return BASS_Init(soundOf(context), device, frequency, flags, window);
-    };
-    library.musicLoad = [](void* context, const char* file, uint32_t offset, uint32_t flags) {
-        return BASS_MusicLoad(soundOf(context), file, offset, flags);
-    };
-    library.start = [](void* context) { return BASS_Start(soundOf(context)); };
-    library.musicPlay = [](void* context, uint32_t handle) { return BASS_MusicPlay(soundOf(context), handle); };
-    library.free = [](void* context) { return BASS_Free(soundOf(context)); };
-    library.failureText = [](void* context) { return soundFailureText(soundOf(context)); };
-    library.context = &sound;
-    return library;
-}
+SoundLibrary soundLibrary(SdlSound& sound) { return soundTableOf(sound); }

@@ -108,20 +108,12 @@ int64_t performanceCounter() {
 
 }  // namespace
 
-Error::Error(const char* message) : text(message != nullptr ? message : "") {}
-
 void Error::report() const {
-    std::fprintf(stderr, "display error: %s\n", text.c_str());
+    std::fprintf(stderr, "display error: %s\n", message());
     std::fflush(stderr);
-    MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    if (canShowBox())
+        MessageBoxA(nullptr, message(), "Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     std::exit(displayErrorStatus);
-}
-
-Format::Format(int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask)
-    : bitCount(bits), red(redMask), green(greenMask), blue(blueMask), alpha(alphaMask) {}
-
-bool Format::isRgb565() const {
-    return bitCount == 16 && red == 0xF800 && green == 0x07E0 && blue == 0x001F && alpha == 0;
 }
 
 Console::Console() = default;
@@ -271,25 +263,4 @@ void Console::pumpMessages() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-}
-
-Surface::Surface(int surfaceWidth, int surfaceHeight, const Format& format)
-    : width(surfaceWidth), height(surfaceHeight), pitch(surfaceWidth * ((format.bits() + 7) / 8)) {
-    if (width <= 0 || height <= 0 || format.bits() <= 0) throw Error("invalid surface size");
-    pixels.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
-}
-
-void* Surface::lock() {
-    if (locked) throw Error("surface is already locked");
-    locked = true;
-    return pixels.data();
-}
-
-void Surface::unlock() {
-    if (!locked) throw Error("surface is not locked");
-    locked = false;
-}
-
-void Surface::copy(Console& console) {
-    console.load(pixels.data(), pitch);
 }

@@ -1,34 +1,10 @@
-// The display layer over Win32 GDI: pixel format, console window, off-screen surface and error.
+// The display layer over Win32 GDI: the console window (the format, surface and error are shared).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-// A display failure: carries the text shown to the user. report() ends the process with 1.
-class Error {
-public:
-    explicit Error(const char* message);
-    const char* message() const { return text.c_str(); }
-    // Writes the text to standard error and shows it in a message box captioned "Error"
-    // (topmost, brought to the foreground, with the error icon), then ends the process with 1.
-    [[noreturn]] void report() const;
-
-private:
-    std::string text;
-};
-
-// A direct-colour pixel format: bits per pixel and the channel masks.
-class Format {
-public:
-    Format(int bits, uint32_t redMask, uint32_t greenMask, uint32_t blueMask, uint32_t alphaMask);
-    int bits() const { return bitCount; }
-    bool isRgb565() const;
-
-private:
-    int bitCount;
-    uint32_t red, green, blue, alpha;
-};
+#include "platform/display/display_objects.h"
 
 // The window the frames are shown in: a 16-bit bitfield DIB stretched nearest-neighbour into
 // the client area with the aspect kept. key() never waits; update() shows the frame, paces to
@@ -64,23 +40,4 @@ private:
     bool keyPressed = false;
     int64_t frequency = 1;        // performance counter ticks per second
     int64_t nextFrameDue = 0;     // performance counter at which the next frame is due
-};
-
-// An off-screen image in system memory whose pixels have the chunky buffer's layout:
-// rows of width pixels with no gap between them.
-class Surface {
-public:
-    Surface(int width, int height, const Format& format);
-
-    void* lock();
-    void unlock();
-    // The surface's pixels become the console's next frame.
-    void copy(Console& console);
-
-private:
-    int width;
-    int height;
-    int pitch;
-    std::vector<uint8_t> pixels;
-    bool locked = false;
 };

@@ -11,8 +11,6 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/display.h"
 #include "platform/win32/sound.h"
-#include "shell/demo.h"
-#include "shell/frame_loop.h"
 
 namespace {
 
@@ -54,18 +52,5 @@ int main() {
     auto demo = std::make_unique<Demo>();
     demo->platform = platformHooks(*platform);
 
-    startUp(*demo);
-
-    // The display objects live inside this block: as an Error leaves it the surface and the
-    // console are destroyed (the window closes) before the error is reported.
-    try {
-        Format format(16, 0xF800, 0x07E0, 0x001F, 0);
-        Console console;
-        console.open("Tunnel demo", screenWidth, screenHeight, format);
-        Surface surface(screenWidth, screenHeight, format);
-        runDemo(*demo, console, surface);
-    } catch (Error error) {
-        BASS_Free(platform->sound);
-        error.report();
-    }
+    runDemoInWindow<Console>(*demo, [&] { BASS_Free(platform->sound); });
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/openmpt/module_file.h"
+#include "platform/openmpt/sound_table.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ std::string waveOutText(MMRESULT result) {
         return "error " + std::to_string(result);
     return text;
 }
-
-WaveOutSound& soundOf(void* context) { return *static_cast<WaveOutSound*>(context); }
 
 }  // namespace
 
@@ -211,19 +210,4 @@ int BASS_Free(WaveOutSound& sound) {
 
 const char* soundFailureText(const WaveOutSound& sound) { return sound.failure.c_str(); }
 
-SoundLibrary soundLibrary(WaveOutSound& sound) {
-    SoundLibrary library;
-    library.getVersion = [](void* context) { return BASS_GetVersion(soundOf(context)); };
-    library.init = [](void* context, int device, uint32_t frequency, uint32_t flags, void* window) {
-        return BASS_Init(soundOf(context), device, frequency, flags, window);
-    };
-    library.musicLoad = [](void* context, const char* file, uint32_t offset, uint32_t flags) {
-        return BASS_MusicLoad(soundOf(context), file, offset, flags);
-    };
-    library.start = [](void* context) { return BASS_Start(soundOf(context)); };
-    library.musicPlay = [](void* context, uint32_t handle) { return BASS_MusicPlay(soundOf(context), handle); };
-    library.free = [](void* context) { return BASS_Free(soundOf(context)); };
-    library.failureText = [](void* context) { return soundFailureText(soundOf(context)); };
-    library.context = &sound;
-    return library;
-}
+SoundLibrary soundLibrary(WaveOutSound& sound) { return soundTableOf(sound); }
