@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/lightwave.h"
+#include "support/captured_output.h"
 #include "support/data_fixture.h"
 
 namespace {
@@ -30,9 +31,9 @@ struct Loaded {
 Loaded runPasses(const std::vector<Bytes>& countFiles, std::vector<Bytes> readFiles = {}) {
     if (readFiles.empty()) readFiles = countFiles;
     Loaded out;
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     auto finish = [&](const Problem& problem) {
-        out.printed = testing::internal::GetCapturedStdout();
+        out.printed = capture.finish();
         EXPECT_EQ(problem.kind, Problem::file) << "object files have only file problems";
         out.problem = problem.text;
         return out;
@@ -57,7 +58,7 @@ Loaded runPasses(const std::vector<Bytes>& countFiles, std::vector<Bytes> readFi
         pointsRead += counted.pointCount;
         trianglesRead += counted.triangleCount;
     }
-    out.printed = testing::internal::GetCapturedStdout();
+    out.printed = capture.finish();
     // The element past the totals must be untouched.
     EXPECT_EQ(points.back().x, -1.0f);
     EXPECT_EQ(triangles.back().index[0], -9);

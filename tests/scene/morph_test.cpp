@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/demo.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -164,9 +165,9 @@ struct MorphDemo {
     ~MorphDemo() { releaseBlocks(*demo); }
 
     void load() {
-        testing::internal::CaptureStdout();
+        StdoutCapture capture;
         loadAnimations(*demo);
-        printed = testing::internal::GetCapturedStdout();
+        printed = capture.finish();
     }
 
     // The four start-up fills: each selects one object, writes its cycle, fills from its shape.
