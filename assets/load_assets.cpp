@@ -6,6 +6,7 @@
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
 #include "shell/demo.h"
+#include "shell/rgb565.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ void loadAssets(Demo& demo) {
 
     // 12. Native order, and 15-bit colours: bit 15 cleared so every texel indexes the shade table.
     nativeFromBig16(assets.textureBank, size_t{loadedTextureSlots} * textureSlotTexels);
-    for (size_t t = 0; t < size_t{textureSlots} * textureSlotTexels; ++t) assets.textureBank[t] &= 0x7FFF;
+    for (size_t t = 0; t < size_t{textureSlots} * textureSlotTexels; ++t) assets.textureBank[t] &= colour15Mask;
 
     // 13. Reading pass over the object files, then every point's four values scaled by 40.
     assets.pointsRead = 0;
