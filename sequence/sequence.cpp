@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "shell/demo.h"
+#include "shell/rgb565.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void showLitPair(SceneObject& o, float offsetZ, float spin, float x, float y) {
     o.spinY = spin;
     o.spinX = spin;
     setCentre(o, x, y);
-    o.blendMode = 2.0f;
+    o.blendMode = blendAdditive;
     o.translate = 1.0f;
 }
 
@@ -93,7 +94,7 @@ void enterPart(Demo& demo, int part) {
         o19.offsetZ = 99.0f;
         o19.spinZ = 2.0f;
         setCentre(o19, 50.0f, 140.0f);
-        o19.blendMode = 2.0f;
+        o19.blendMode = blendAdditive;
         o19.translate = 1.0f;
         break;
     }
@@ -141,21 +142,21 @@ void enterPart(Demo& demo, int part) {
         o1.wander = 1.0f;
 
         SceneObject& o17 = object(demo, 17);
-        showCentred(o17, -10.0f, 115.0f, 1.0f);
+        showCentred(o17, -10.0f, 115.0f, blendOpaque);
         o17.spinY = 3.0f;
         break;
     }
     case 5:
         switchOff(demo, {12, 13, 1, 17});
         for (int i : {16, 15}) {
-            showCentred(object(demo, i), -20.0f, 115.0f, 1.0f);
+            showCentred(object(demo, i), -20.0f, 115.0f, blendOpaque);
             object(demo, i).spinY = 3.0f;
         }
         break;
     case 6:
         switchOff(demo, {15, 16});
         for (int i : {14, 11, 2}) {
-            showCentred(object(demo, i), -20.0f, 115.0f, 1.0f);
+            showCentred(object(demo, i), -20.0f, 115.0f, blendOpaque);
             object(demo, i).spinY = 3.0f;
         }
         object(demo, 2).morphing = 1.0f;
@@ -163,7 +164,7 @@ void enterPart(Demo& demo, int part) {
     case 7: {
         switchOff(demo, {14, 11, 2});
         SceneObject& o6 = object(demo, 6);
-        showCentred(o6, -10.0f, 115.0f, 1.0f);
+        showCentred(o6, -10.0f, 115.0f, blendOpaque);
         o6.spinZ = 4.0f;
         o6.spinY = 4.0f;
         for (int i : {20, 21}) showLitPair(object(demo, i), 15.0f, 2.0f, 220.0f, 100.0f);
@@ -177,7 +178,7 @@ void enterPart(Demo& demo, int part) {
         o18.offsetZ = 100.0f;
         o18.spinZ = 4.0f;
         setCentre(o18, 160.0f, 100.0f);
-        o18.blendMode = 1.0f;
+        o18.blendMode = blendOpaque;
         o18.translate = 1.0f;
         demo.effects.water.waterSourceSlot = 23;
         break;
@@ -185,7 +186,7 @@ void enterPart(Demo& demo, int part) {
     case 9: {
         switchOff(demo, {18});
         SceneObject& o6 = object(demo, 6);
-        showCentred(o6, -10.0f, 115.0f, 1.0f);
+        showCentred(o6, -10.0f, 115.0f, blendOpaque);
         o6.spinZ = 2.0f;
 
         SceneObject& o3 = object(demo, 3);
@@ -197,7 +198,7 @@ void enterPart(Demo& demo, int part) {
         o3.spinY = 2.0f;
         o3.lightSpinY = -1.0f;
         setCentre(o3, 160.0f, 100.0f);
-        o3.blendMode = 1.0f;
+        o3.blendMode = blendOpaque;
         o3.translate = 1.0f;
         demo.effects.water.waterTargetSlot = 20;
         break;
