@@ -17,6 +17,9 @@ struct Water {
     float dropTimer = 0.0f;
     float waterDepthStep = 2.0f;
     bool waterFirstCall = true;
+    // Per texture row of the last step, the lowest and highest column read (kept for workers).
+    int32_t rowLowest[256] = {};
+    int32_t rowHighest[256] = {};
 };
 
 struct Title {

@@ -1,4 +1,5 @@
 // Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
+#include "render/scan.h"
 #include "render/triangle.h"
 #include "shell/demo.h"
 #include "shell/numeric.h"
@@ -50,12 +51,54 @@ void sortFaces(Demo& demo) {
     }
 }
 
-void drawDepthBuckets(Demo& demo) {
+namespace {
+
+// Every worker walks every face in painter's order and draws the rows of its own band, so each
+// pixel sees the same writes in the same order as when one worker draws them all.
+void drawBand(Demo& demo, RowBand band, TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
     for (int b = depthBucketCount - 1; b >= 0; --b) {
         const FaceNode* node = demo.render.depthBuckets[b];
         while (node) {
-            drawFace(demo, *node);
+            drawFace(demo, *node, triangle, edges, band, rowWork);
             node = node->next;   // read after the face is drawn
         }
     }
+}
+
+void drawBandJob(void* context, int32_t worker) {
+    Demo& demo = *static_cast<Demo*>(context);
+    if (worker >= workerCount(demo)) return;
+    TriangleRecord triangle;
+    EdgeRecord edges[3];
+    const RowBand band{demo.render.bandStart[worker], demo.render.bandStart[worker + 1]};
+    drawBand(demo, band, triangle, edges, demo.render.rowWork);
+}
+
+}  // namespace
+
+void shareRows(Renderer& render, int32_t workers) {
+    // Each row weighs its work of the last frame and one more, so that rows with nothing drawn
+    // are shared out too.
+    uint64_t total = 0;
+    for (int y = 0; y < renderRows; ++y) total += uint64_t{render.rowWork[y]} + 1;
+    render.bandStart[0] = 0;
+    uint64_t sum = 0;
+    int y = 0;
+    for (int32_t w = 1; w < workers; ++w) {
+        const uint64_t share = total * static_cast<uint64_t>(w) / static_cast<uint64_t>(workers);
+        while (y < renderRows && sum + render.rowWork[y] + 1 <= share) sum += uint64_t{render.rowWork[y++]} + 1;
+        render.bandStart[w] = y;
+    }
+    render.bandStart[workers] = renderRows;
+    for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
+}
+
+void drawDepthBuckets(Demo& demo) {
+    const int32_t workers = workerCount(demo);
+    if (workers == 1) {
+        drawBand(demo, wholeScreen, *demo.render.triangleRecord, demo.render.edgeRecords, nullptr);
+        return;
+    }
+    shareRows(demo.render, workers);
+    runOnWorkers(demo, drawBandJob, &demo);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scene/mesh.h"
+#include "shell/workers.h"
 
 struct Demo;
 struct TriangleRecord;
@@ -13,6 +14,7 @@ constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
 constexpr int gouraudLevels = 32;
 constexpr int gouraudColours = 32768;
+constexpr int renderRows = 200;          // rows the polygons are clipped to, whatever the target
 
 struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level
@@ -21,9 +23,17 @@ struct Renderer {
     EdgeRecord* edgeRecords = nullptr;      // three per triangle
     uint16_t* renderTarget = nullptr;
     int32_t renderPitch = 0;
+    // Drawing work per screen row in the last frame drawn by several workers, and the first row
+    // of each worker's band for the next (worker w draws rows bandStart[w] to bandStart[w + 1] - 1).
+    uint32_t rowWork[renderRows] = {};
+    int32_t bandStart[maxWorkers + 1] = {};
 };
 
 void buildGouraudTable(Demo& demo);
 void clearDepthBuckets(Demo& demo);
 void sortFaces(Demo& demo);
+// Draws the sorted faces far to near, with every worker the platform provides (each its band of rows).
 void drawDepthBuckets(Demo& demo);
+// Splits the rows into one band per worker, each with about the same share of the last frame's
+// work, and starts counting the work afresh.
+void shareRows(Renderer& render, int32_t workers);

@@ -93,9 +93,9 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void drawFace(Demo& demo, const FaceNode& node) {
+void drawFace(const Demo& demo, const FaceNode& node, TriangleRecord& tri, EdgeRecord* edges, RowBand band,
+              uint32_t* rowWork) {
     const MeshTriangle& face = *node.face;
-    TriangleRecord& tri = *demo.render.triangleRecord;
     const Point4* viewPoints = demo.scene.viewPoints;
     const int32_t* shades = demo.scene.vertexShades;
 
@@ -118,7 +118,9 @@ void drawFace(Demo& demo, const FaceNode& node) {
     tri.blendMode = owner.blendMode;
     for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], cx, cy);
     setWrapCorner(tri, face);
-    scanTriangle(demo);
+    const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable,
+                            demo.render.renderPitch};
+    scanTriangle(tri, edges, source, demo.render.renderTarget, band, rowWork);
 
     if (tri.secondTriangle) {
         // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
@@ -127,6 +129,10 @@ void drawFace(Demo& demo, const FaceNode& node) {
         copyCorner(tri, tri.b, tri.a);
         copyCorner(tri, tri.a, splitCorner);
         setWrapCorner(tri, face);
-        scanTriangle(demo);
+        scanTriangle(tri, edges, source, demo.render.renderTarget, band, rowWork);
     }
+}
+
+void drawFace(Demo& demo, const FaceNode& node) {
+    drawFace(demo, node, *demo.render.triangleRecord, demo.render.edgeRecords, wholeScreen, nullptr);
 }

@@ -48,8 +48,17 @@ static_assert(offsetof(TriangleRecord, texCoord) == 100);
 static_assert(offsetof(TriangleRecord, shade) == 140);
 static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 
-// Draws the triangle of one depth-bucket node: load, clip, project, scan (once or twice).
+struct EdgeRecord;
+struct RowBand;
+
+// Draws the triangle of one depth-bucket node: load, clip, project, scan (once or twice), in the
+// demo's triangle and edge records over the whole screen.
 void drawFace(Demo& demo, const FaceNode& node);
+
+// The same in a worker's own records, drawing only the rows of its band; rowWork as for
+// scanTriangle.
+void drawFace(const Demo& demo, const FaceNode& node, TriangleRecord& triangle, EdgeRecord* edges, RowBand band,
+              uint32_t* rowWork);
 
 // Clips corners 0..2 against z = nearZ in camera space, in place. One corner outside leaves a
 // second triangle: secondTriangle, a and b are set and corner 4 holds the second new point.

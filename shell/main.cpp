@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/posix_files.h"
 #include "platform/sound.h"
+#include "platform/worker_threads.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
 
@@ -13,9 +14,12 @@ int main() {
     // A closed pipe on standard output must not end the demo with a signal instead of its status.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Made before the demo, so they outlive its frames.
+    static WorkerThreads workers(workersFromEnvironment());
     auto demo = std::make_unique<Demo>();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = systemClock();
+    demo->platform.workers = workers.pool();
     demo->shell.music = soundLibrary();
 
     startUp(*demo);

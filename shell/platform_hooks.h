@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/workers.h"
+
 // Raw read-only file access used by start-up loading. Implemented by the platform layer
 // (POSIX descriptors there); tests may wrap it, for instance to count opens.
 struct FileAccess {
@@ -30,4 +32,6 @@ struct PlatformHooks {
     // Block allocator used by start-up; nullptr means the C runtime's. Returns nullptr on failure.
     // Tests substitute it to make a chosen allocation fail.
     void* (*allocate)(size_t bytes) = nullptr;
+    // Threads to draw with; the default is the calling thread alone.
+    WorkerPool workers;
 };

@@ -12,6 +12,7 @@
 
 #include "platform/module_render.h"
 #include "platform/posix_files.h"
+#include "platform/worker_threads.h"
 #include "shell/demo.h"
 #include "tools/capture/capture.h"
 
@@ -231,9 +232,11 @@ int runCapture(const CaptureOptions& options) {
     // The demo's start-up and music start, with the virtual clock in place of the system's and
     // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
+    WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment());
     auto demo = std::make_unique<Demo>();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
+    demo->platform.workers = workers.pool();
     demo->shell.music = offlineSoundLibrary();
     startUp(*demo);
     startMusic(*demo);
