@@ -27,7 +27,7 @@ static_assert(sizeof blockNames / sizeof blockNames[0] == blockCount, "one name 
 void* allocateBlock(Demo& demo, BlockId id, size_t bytes) {
     // Never ask for zero bytes: a zero-sized block is still a success.
     size_t asked = bytes == 0 ? 1 : bytes;
-    void* block = demo.platform.allocate ? demo.platform.allocate(asked) : std::malloc(asked);
+    void* block = allocateMemory(demo.platform, asked);
     if (block == nullptr) {
         char what[160];
         std::snprintf(what, sizeof what, "cannot allocate %zu bytes for %s", bytes, blockNames[id]);
@@ -42,9 +42,7 @@ void* allocateBlock(Demo& demo, BlockId id, size_t bytes) {
 
 void releaseBlocks(Demo& demo) {
     for (void*& handle : demo.blocks.handle) {
-        if (handle != nullptr) {
-            std::free(handle);
-            handle = nullptr;
-        }
+        releaseMemory(demo.platform, handle);
+        handle = nullptr;
     }
 }

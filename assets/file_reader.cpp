@@ -11,7 +11,7 @@ int openDataFile(Demo& demo, const char* path) {
     const FileAccess& files = demo.platform.files;
     if (files.open == nullptr) failFile(demo, path, "no file access was set up");
     const char* why = "cannot be opened";
-    int handle = files.open(path, &why);
+    int handle = files.open(files.context, path, &why);
     if (handle < 0) {
         char problem[160];
         std::snprintf(problem, sizeof problem, "cannot be opened (%s)", why ? why : "unknown reason");
@@ -21,7 +21,8 @@ int openDataFile(Demo& demo, const char* path) {
 }
 
 int64_t dataFileSize(Demo& demo, int handle, const char* path) {
-    int64_t size = demo.platform.files.size(handle);
+    const FileAccess& files = demo.platform.files;
+    int64_t size = files.size(files.context, handle);
     if (size < 0) {
         closeDataFile(demo, handle);
         failFile(demo, path, "its size cannot be taken");
@@ -31,7 +32,8 @@ int64_t dataFileSize(Demo& demo, int handle, const char* path) {
 
 void readDataFile(Demo& demo, int handle, const char* path, void* into, size_t bytes) {
     if (bytes == 0) return;
-    int64_t got = demo.platform.files.read(handle, into, static_cast<int64_t>(bytes));
+    const FileAccess& files = demo.platform.files;
+    int64_t got = files.read(files.context, handle, into, static_cast<int64_t>(bytes));
     if (got < 0) {
         closeDataFile(demo, handle);
         failFile(demo, path, "read error");
@@ -44,7 +46,10 @@ void readDataFile(Demo& demo, int handle, const char* path, void* into, size_t b
     }
 }
 
-void closeDataFile(Demo& demo, int handle) { demo.platform.files.close(handle); }
+void closeDataFile(Demo& demo, int handle) {
+    const FileAccess& files = demo.platform.files;
+    files.close(files.context, handle);
+}
 
 void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes) {
     int handle = openDataFile(demo, path);
@@ -72,7 +77,7 @@ ByteView readWholeFile(Demo& demo, const char* path) {
         failFile(demo, path, "the file is larger than 64 MiB");
     }
     auto bytes = static_cast<size_t>(size);
-    void* image = demo.platform.allocate ? demo.platform.allocate(bytes) : std::malloc(bytes);
+    void* image = allocateMemory(demo.platform, bytes);
     if (image == nullptr) {
         closeDataFile(demo, handle);
         char what[256];
@@ -87,6 +92,6 @@ ByteView readWholeFile(Demo& demo, const char* path) {
 }
 
 void releaseFileImage(Demo& demo) {
-    std::free(demo.assets.fileImage);
+    releaseMemory(demo.platform, demo.assets.fileImage);
     demo.assets.fileImage = nullptr;
 }

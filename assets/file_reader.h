@@ -8,9 +8,6 @@
 
 struct Demo;
 
-// Largest file read whole (object files, numbered animation files).
-constexpr int64_t wholeFileLimit = 64ll * 1024 * 1024;
-
 // Every function below ends the demo with "file error" (67) and one line naming the file when the
 // file cannot be opened, measured or read as asked; an open file is closed before that.
 

@@ -137,7 +137,7 @@ void fillMorphKeys(Demo& demo, int object, int shape, const float keyTimes[4], i
     r.morphShape = static_cast<float>(shape);
     r.morphShapeLast = static_cast<float>(lastShape);
     r.morphShapeFirst = static_cast<float>(shape);
-    loadMorphKeys(demo, shape);
+    loadMorphKeys(demo.scene, shape);
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ void loadAssets(Demo& demo) {
     Water& water = demo.effects.water;
 
     // 1. The chunky buffer comes first; it is never released.
-    void* chunky = demo.platform.allocate ? demo.platform.allocate(chunkyBufferBytes) : std::malloc(chunkyBufferBytes);
+    void* chunky = allocateMemory(demo.platform, chunkyBufferBytes);
     if (chunky == nullptr) {
         std::fprintf(stderr, "cannot allocate the %zu-byte chunky buffer\n", chunkyBufferBytes);
         exitDemo(demo, "Unable to alloc chunkybuffer memory", exitChunkyBuffer);
@@ -299,20 +299,20 @@ void loadAssets(Demo& demo) {
 
     // 18., 19. The shade table.
     std::printf("Please wait, calculating gouraud tabell\n");
-    buildGouraudTable(demo);
+    buildGouraudTable(demo.render);
 
     // 20. Per-object views and the triangles' corners.
-    setUpMeshBuffers(demo);
+    setUpMeshBuffers(scene);
 
     // 21. Object-space normals of every object.
     scene.startUpNormals = true;
-    clearNormals(demo);
-    accumulateFaceNormals(demo);
-    normalizeNormals(demo);
+    clearNormals(scene);
+    accumulateFaceNormals(scene);
+    normalizeNormals(scene);
     scene.startUpNormals = false;
 
     // 22. Object defaults.
-    resetObjects(demo);
+    resetObjects(scene);
 
     // 23. Morph keys of objects 0..3, each filled alone, then all four selected.
     const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
@@ -326,5 +326,5 @@ void loadAssets(Demo& demo) {
     for (int i = 0; i < 4; ++i) scene.objectRecords[i].morphSelect = 1.0f;
 
     // 24. Texture data into the triangles.
-    applyTriangleAttributes(demo);
+    applyTriangleAttributes(scene);
 }

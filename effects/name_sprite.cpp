@@ -70,10 +70,11 @@ void nameSpriteStep(Demo& demo) {
     KeyPath* paths = demo.scene.sharedPaths;
     SceneObject& drifting = demo.scene.objectRecords[driftingObject];
 
-    sprite.spriteX = truncToInt32(stepSharedPath(demo, paths[0]));
-    sprite.spriteY = truncToInt32(stepSharedPath(demo, paths[1]));
-    drifting.centerX = stepSharedPath(demo, paths[2]);
-    drifting.centerY = stepSharedPath(demo, paths[3]);
+    const float ticks = demo.shell.frameTicks;
+    sprite.spriteX = truncToInt32(stepSharedPath(paths[0], ticks, demo.random));
+    sprite.spriteY = truncToInt32(stepSharedPath(paths[1], ticks, demo.random));
+    drifting.centerX = stepSharedPath(paths[2], ticks, demo.random);
+    drifting.centerY = stepSharedPath(paths[3], ticks, demo.random);
 
     drawNameSprite(demo);
 

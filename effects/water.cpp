@@ -193,14 +193,14 @@ void wavePass(Demo& demo) {
                         demo.assets.textureBank - textureSlotTexels,
                         (static_cast<int64_t>(water.waterSourceSlot) + 1) * textureSlotTexels,
                         demo.assets.textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
-                        workerCount(demo),
+                        workerCount(demo.platform.workers),
                         water.rowLowest,
                         water.rowHighest};
     if (pass.workers > 1) {
-        runOnWorkers(demo, waveHeightsJob, const_cast<WavePass*>(&pass));
+        runOnWorkers(demo.platform.workers, waveHeightsJob, const_cast<WavePass*>(&pass));
         const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
         if (!readsTarget(pass, targetStart)) {
-            runOnWorkers(demo, copyTexelsJob, const_cast<WavePass*>(&pass));
+            runOnWorkers(demo.platform.workers, copyTexelsJob, const_cast<WavePass*>(&pass));
             return;
         }
         // Rows read what earlier rows of this step wrote: copy them one after another.

@@ -1,7 +1,8 @@
 // Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
+#include "render/render.h"
 #include "render/scan.h"
 #include "render/triangle.h"
-#include "shell/demo.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
 
 namespace {
@@ -11,18 +12,18 @@ constexpr int64_t nearestDepth = -depthBucketBias;
 constexpr int64_t farthestDepth = depthBucketCount - 1 - depthBucketBias;
 }  // namespace
 
-void clearDepthBuckets(Demo& demo) {
-    for (int b = 0; b < depthBucketCount; ++b) demo.render.depthBuckets[b] = nullptr;
+void clearDepthBuckets(Renderer& render) {
+    for (int b = 0; b < depthBucketCount; ++b) render.depthBuckets[b] = nullptr;
 }
 
-void sortFaces(Demo& demo) {
+void sortFaces(Renderer& render, const Scene& scene) {
     const int32_t nearDepth = truncToInt32(nearZ);
-    const Point4* view = demo.scene.viewPoints;
-    FaceNode** buckets = demo.render.depthBuckets;
+    const Point4* view = scene.viewPoints;
+    FaceNode** buckets = render.depthBuckets;
 
     for (int i = 0; i < objectCount; ++i) {
-        if (!isOn(demo.scene.objectRecords[i].active)) continue;
-        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
+        if (!isOn(scene.objectRecords[i].active)) continue;
+        const MeshBuffers& mesh = scene.meshBuffers[i];
         for (int t = 0; t < mesh.triangleCount; ++t) {
             MeshTriangle& face = mesh.triangles[t];
             const Point4& p0 = view[face.vertex0];
@@ -55,23 +56,32 @@ namespace {
 
 // Every worker walks every face in painter's order and draws the rows of its own band, so each
 // pixel sees the same writes in the same order as when one worker draws them all.
-void drawBand(Demo& demo, RowBand band, TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
+void drawBand(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
+              TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
     for (int b = depthBucketCount - 1; b >= 0; --b) {
-        const FaceNode* node = demo.render.depthBuckets[b];
+        const FaceNode* node = render.depthBuckets[b];
         while (node) {
-            drawFace(demo, *node, triangle, edges, band, rowWork);
+            drawFace(render, scene, textureBank, *node, triangle, edges, band, rowWork);
             node = node->next;   // read after the face is drawn
         }
     }
 }
 
+struct BandJob {
+    Renderer* render;
+    const Scene* scene;
+    const uint16_t* textureBank;
+    int32_t workers;
+};
+
 void drawBandJob(void* context, int32_t worker) {
-    Demo& demo = *static_cast<Demo*>(context);
-    if (worker >= workerCount(demo)) return;
+    const BandJob& job = *static_cast<const BandJob*>(context);
+    if (worker >= job.workers) return;
     TriangleRecord triangle;
     EdgeRecord edges[3];
-    const RowBand band{demo.render.bandStart[worker], demo.render.bandStart[worker + 1]};
-    drawBand(demo, band, triangle, edges, demo.render.rowWork);
+    Renderer& render = *job.render;
+    const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
+    drawBand(render, *job.scene, job.textureBank, band, triangle, edges, render.rowWork);
 }
 
 }  // namespace
@@ -93,12 +103,16 @@ void shareRows(Renderer& render, int32_t workers) {
     for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
 }
 
-void drawDepthBuckets(Demo& demo) {
-    const int32_t workers = workerCount(demo);
-    if (workers == 1) {
-        drawBand(demo, wholeScreen, *demo.render.triangleRecord, demo.render.edgeRecords, nullptr);
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
+    drawBand(render, scene, textureBank, wholeScreen, *render.triangleRecord, render.edgeRecords, nullptr);
+}
+
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {
+    BandJob job{&render, &scene, textureBank, workerCount(workers)};
+    if (job.workers == 1) {
+        drawDepthBuckets(render, scene, textureBank);
         return;
     }
-    shareRows(demo.render, workers);
-    runOnWorkers(demo, drawBandJob, &demo);
+    shareRows(render, job.workers);
+    runOnWorkers(workers, drawBandJob, &job);
 }

@@ -1,5 +1,5 @@
 // The gouraud table: every 15-bit colour at 32 shade levels, as RGB565 pixels.
-#include "shell/demo.h"
+#include "render/render.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ int gouraudChannel(int x, int level) {
 
 }  // namespace
 
-void buildGouraudTable(Demo& demo) {
-    uint16_t* entry = demo.render.gouraudTable;
+void buildGouraudTable(Renderer& render) {
+    uint16_t* entry = render.gouraudTable;
     for (int colour = 0; colour < gouraudColours; ++colour) {
         const int red = (colour >> 10) & 31, green = (colour >> 5) & 31, blue = colour & 31;
         for (int level = 0; level < gouraudLevels; ++level) {

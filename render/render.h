@@ -6,7 +6,7 @@
 #include "scene/mesh.h"
 #include "shell/workers.h"
 
-struct Demo;
+struct Scene;
 struct TriangleRecord;
 struct EdgeRecord;
 
@@ -29,11 +29,16 @@ struct Renderer {
     int32_t bandStart[maxWorkers + 1] = {};
 };
 
-void buildGouraudTable(Demo& demo);
-void clearDepthBuckets(Demo& demo);
-void sortFaces(Demo& demo);
-// Draws the sorted faces far to near, with every worker the platform provides (each its band of rows).
-void drawDepthBuckets(Demo& demo);
+// Fills the shade table: every 15-bit colour at every level.
+void buildGouraudTable(Renderer& render);
+void clearDepthBuckets(Renderer& render);
+// Links every front-facing, not wholly near-clipped face of the active objects into the bucket
+// of its average depth.
+void sortFaces(Renderer& render, const Scene& scene);
+// Draws the buckets far to near into the render target, texturing from the bank: alone, or with
+// every worker of the pool, each drawing its band of rows.
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
 // Splits the rows into one band per worker, each with about the same share of the last frame's
 // work, and starts counting the work afresh.
 void shareRows(Renderer& render, int32_t workers);

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "render/span.h"
-#include "shell/demo.h"
 
 namespace {
 
@@ -184,9 +183,6 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
                                          longEdgeOnLeft);
 }
 
-void scanTriangle(Demo& demo) {
-    const TriangleRecord& triangle = *demo.render.triangleRecord;
-    const SpanSource source{demo.assets.textureBank + triangle.textureOffset / 2, demo.render.gouraudTable,
-                            demo.render.renderPitch};
-    scanTriangle(triangle, demo.render.edgeRecords, source, demo.render.renderTarget, wholeScreen, nullptr);
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target) {
+    scanTriangle(triangle, edges, source, target, wholeScreen, nullptr);
 }

@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "render/render.h"
-#include "render/span.h"
 #include "render/triangle.h"
 
-struct Demo;
+struct SpanSource;
 
 constexpr int scanRows = renderRows;
 constexpr int32_t missingEdge = -1;
@@ -46,11 +45,10 @@ constexpr int lowerEdgeRecord = 2;
 void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band);
 void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end);
 
-// Walks corners 0..3 of the triangle into spans of target (source.pitch pixels a row), drawing
-// only the rows of the band. edges receives the three edge records. When rowWork is given, the
-// work of every drawn row is added to it (to share rows out between workers).
+// Walks corners 0..3 of the triangle into spans of target (rows source.pitch pixels apart),
+// setting up its edges in edges[0..2]; the filler follows the triangle's blend mode. Only the
+// band's rows are drawn (all 200 when no band is given). When rowWork is given, the work of
+// every drawn row is added to rowWork[row] (to share rows out between workers).
 void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target,
                   RowBand band, uint32_t* rowWork);
-
-// Walks the demo's triangle record into its render target over the whole screen.
-void scanTriangle(Demo& demo);
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target);

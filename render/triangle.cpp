@@ -1,8 +1,10 @@
 // Triangle set-up: load a face's corners, clip them at the near plane, project, and scan.
 #include "render/triangle.h"
 
+#include "render/render.h"
 #include "render/scan.h"
-#include "shell/demo.h"
+#include "render/span.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
 
 namespace {
@@ -93,11 +95,11 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void drawFace(const Demo& demo, const FaceNode& node, TriangleRecord& tri, EdgeRecord* edges, RowBand band,
-              uint32_t* rowWork) {
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+              TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
     const MeshTriangle& face = *node.face;
-    const Point4* viewPoints = demo.scene.viewPoints;
-    const int32_t* shades = demo.scene.vertexShades;
+    const Point4* viewPoints = scene.viewPoints;
+    const int32_t* shades = scene.vertexShades;
 
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
     for (int k = 0; k < 3; ++k) {
@@ -113,14 +115,13 @@ void drawFace(const Demo& demo, const FaceNode& node, TriangleRecord& tri, EdgeR
 
     clipNearPlane(tri);
 
-    const SceneObject& owner = demo.scene.objectRecords[face.owner];
+    const SceneObject& owner = scene.objectRecords[face.owner];
     const float cx = owner.centerX, cy = owner.centerY;
     tri.blendMode = owner.blendMode;
     for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], cx, cy);
     setWrapCorner(tri, face);
-    const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable,
-                            demo.render.renderPitch};
-    scanTriangle(tri, edges, source, demo.render.renderTarget, band, rowWork);
+    const SpanSource source{textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
+    scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
 
     if (tri.secondTriangle) {
         // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
@@ -129,10 +130,10 @@ void drawFace(const Demo& demo, const FaceNode& node, TriangleRecord& tri, EdgeR
         copyCorner(tri, tri.b, tri.a);
         copyCorner(tri, tri.a, splitCorner);
         setWrapCorner(tri, face);
-        scanTriangle(tri, edges, source, demo.render.renderTarget, band, rowWork);
+        scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     }
 }
 
-void drawFace(Demo& demo, const FaceNode& node) {
-    drawFace(demo, node, *demo.render.triangleRecord, demo.render.edgeRecords, wholeScreen, nullptr);
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
+    drawFace(render, scene, textureBank, node, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
 }

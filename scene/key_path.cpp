@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/demo.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
 
 namespace {
@@ -18,21 +18,21 @@ constexpr int sharedBase = 40;
 
 // Evaluates the path at its clock, advances the clock by this frame's ticks and, once the clock
 // has reached the end of the running segment, slides the window by exactly one key.
-float stepPath(Demo& demo, KeyPath& path, int range, int base) {
+float stepPath(KeyPath& path, float ticks, Random& random, int range, int base) {
     const float value = hermiteStep(path.key[0], path.key[1], path.key[2], path.key[3],
                                     path.keyTime[0], path.keyTime[1], path.keyTime[2],
                                     path.keyTime[3], path.clock);
-    path.clock += demo.shell.frameTicks;
+    path.clock += ticks;
     if (path.clock >= path.keyTime[1]) {
         path.key[0] = path.key[1];
         path.key[1] = path.key[2];
         path.key[2] = path.key[3];
-        const int64_t newKey = demo.random.rand() % range + static_cast<int64_t>(base);
+        const int64_t newKey = random.rand() % range + static_cast<int64_t>(base);
         path.key[3] = static_cast<float>(newKey);
         path.keyTime[0] = path.keyTime[1];
         path.keyTime[1] = path.keyTime[2];
         path.keyTime[2] = path.keyTime[3];
-        const int gap = demo.random.rand() % keyGapRange + keyGapBase;
+        const int gap = random.rand() % keyGapRange + keyGapBase;
         path.keyTime[3] = path.keyTime[2] + static_cast<float>(gap);
     }
     return value;
@@ -42,9 +42,9 @@ float stepPath(Demo& demo, KeyPath& path, int range, int base) {
 double halfRange(const KeyPath& path) { return truncToInt32(path.range) * 0.5; }
 
 // A wandering offset: the path's value shifted down by half its range, rounded once to float.
-float centredStep(Demo& demo, KeyPath& path) {
+float centredStep(KeyPath& path, float ticks, Random& random) {
     const double half = halfRange(path);
-    const float value = stepKeyPath(demo, path);
+    const float value = stepKeyPath(path, ticks, random);
     return static_cast<float>(static_cast<double>(value) - half);
 }
 
@@ -62,22 +62,22 @@ float hermiteStep(float k0, float k1, float k2, float k3,
            m1 * (ttt - 2.0f * tt + t) + m2 * (ttt - tt);
 }
 
-float stepKeyPath(Demo& demo, KeyPath& path) {
+float stepKeyPath(KeyPath& path, float ticks, Random& random) {
     // The range divides the random draw; the records are built in with ranges of at least 1.
-    return stepPath(demo, path, truncToInt32(path.range), truncToInt32(path.base));
+    return stepPath(path, ticks, random, truncToInt32(path.range), truncToInt32(path.base));
 }
 
-float stepSharedPath(Demo& demo, KeyPath& path) {
-    return stepPath(demo, path, sharedRange, sharedBase);
+float stepSharedPath(KeyPath& path, float ticks, Random& random) {
+    return stepPath(path, ticks, random, sharedRange, sharedBase);
 }
 
-void updateWander(Demo& demo) {
+void updateWander(Scene& scene, float ticks, Random& random) {
     for (int i = 0; i < objectCount; ++i) {
-        SceneObject& o = demo.scene.objectRecords[i];
+        SceneObject& o = scene.objectRecords[i];
         if (!isOn(o.wander)) continue;
-        KeyPath* paths = demo.scene.objectPaths + 3 * i;
-        o.offsetX = centredStep(demo, paths[0]);
-        o.offsetY = centredStep(demo, paths[1]);
-        o.offsetZ = centredStep(demo, paths[2]);
+        KeyPath* paths = scene.objectPaths + 3 * i;
+        o.offsetX = centredStep(paths[0], ticks, random);
+        o.offsetY = centredStep(paths[1], ticks, random);
+        o.offsetZ = centredStep(paths[2], ticks, random);
     }
 }

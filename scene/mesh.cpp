@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "assets/byte_reader.h"
-#include "shell/demo.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -18,8 +18,7 @@ void zeroSlots(SceneObject& record, int first, int last) {
 
 }  // namespace
 
-void setUpMeshBuffers(Demo& demo) {
-    Scene& scene = demo.scene;
+void setUpMeshBuffers(Scene& scene) {
     int32_t pointBase = 0;
     int32_t triangleBase = 0;
     for (int i = 0; i < objectCount; ++i) {
@@ -49,9 +48,9 @@ void setUpMeshBuffers(Demo& demo) {
     }
 }
 
-void resetObjects(Demo& demo) {
+void resetObjects(Scene& scene) {
     for (int i = 0; i < objectCount; ++i) {
-        SceneObject& record = demo.scene.objectRecords[i];
+        SceneObject& record = scene.objectRecords[i];
         zeroSlots(record, slotAngleZRad, slotOffsetZ);            // radians, switches, angles, offsets
         zeroSlots(record, slotLightAngleZRad, slotLightAngleXRad);
         zeroSlots(record, slotLightAngleZ, slotLightSpinX);       // light angles, switches, every speed
@@ -63,8 +62,7 @@ void resetObjects(Demo& demo) {
     }
 }
 
-void applyTriangleAttributes(Demo& demo) {
-    Scene& scene = demo.scene;
+void applyTriangleAttributes(Scene& scene) {
     int32_t k = 0;
     for (int i = 0; i < objectCount; ++i) {
         for (int32_t t = 0; t < scene.objectCounts[i].triangleCount; ++t, ++k) {

@@ -15,8 +15,6 @@ constexpr int mainShapeBlocks = 6;
 constexpr int numberedAnimationFiles = 10;
 // Animation points are stored at a fortieth of the object scale.
 constexpr double animationScale = 40.0;
-// A numbered animation file is read whole; anything larger is refused.
-constexpr int64_t largestAnimationFile = 64ll * 1024 * 1024;
 
 // A shape block: an int32 point count, then that many points of four floats.
 constexpr int64_t countBytes = 4;
@@ -53,15 +51,17 @@ int32_t loadCount(const uint8_t* at) { return static_cast<int32_t>(loadWord(at))
 
 int openOrFail(Demo& demo, const char* path) {
     const char* why = "cannot be opened";
-    const int handle = demo.platform.files.open(path, &why);
+    const FileAccess& files = demo.platform.files;
+    const int handle = files.open(files.context, path, &why);
     if (handle < 0) failFile(demo, path, why);
     return handle;
 }
 
 int64_t sizeOrFail(Demo& demo, int handle, const char* path) {
-    const int64_t size = demo.platform.files.size(handle);
+    const FileAccess& files = demo.platform.files;
+    const int64_t size = files.size(files.context, handle);
     if (size < 0) {
-        demo.platform.files.close(handle);
+        files.close(files.context, handle);
         failFile(demo, path, "its size cannot be read");
     }
     return size;
@@ -122,11 +122,11 @@ void walkShapeBlocks(Demo& demo, int64_t loadedBytes) {
 }
 
 // Point j of a shape block; a point that would lie past the end of the bank reads as zeros.
-Point4 shapePoint(const Demo& demo, const uint8_t* block, int64_t j) {
+Point4 shapePoint(const Scene& scene, const uint8_t* block, int64_t j) {
     Point4 point{};
-    const int64_t at = (block - demo.scene.animationBank) + countBytes + j * pointBytes;
-    if (at + pointBytes <= static_cast<int64_t>(demo.scene.animationBankBytes)) {
-        std::memcpy(&point, demo.scene.animationBank + at, sizeof point);
+    const int64_t at = (block - scene.animationBank) + countBytes + j * pointBytes;
+    if (at + pointBytes <= static_cast<int64_t>(scene.animationBankBytes)) {
+        std::memcpy(&point, scene.animationBank + at, sizeof point);
     }
     return point;
 }
@@ -152,8 +152,8 @@ void loadAnimations(Demo& demo) {
         numberedName(span.name, k + 1);
         const int handle = openOrFail(demo, span.name);
         const int64_t size = sizeOrFail(demo, handle, span.name);
-        files.close(handle);
-        if (size > largestAnimationFile) failFile(demo, span.name, "is larger than 64 MiB");
+        files.close(files.context, handle);
+        if (size > wholeFileLimit) failFile(demo, span.name, "is larger than 64 MiB");
         span.start = 0;
         span.end = size;  // the measured size until the file has been placed
         appended += size;
@@ -166,8 +166,8 @@ void loadAnimations(Demo& demo) {
     demo.scene.animationBankBytes = bankBytes;
 
     const int mainHandle = openOrFail(demo, mainAnimationFile);
-    const int64_t got = files.read(mainHandle, demo.scene.animationBank, mainAnimationBytes);
-    files.close(mainHandle);
+    const int64_t got = files.read(files.context, mainHandle, demo.scene.animationBank, mainAnimationBytes);
+    files.close(files.context, mainHandle);
     if (got != mainAnimationBytes) failFile(demo, mainAnimationFile, "is shorter than 26936 bytes");
 
     // The numbered files follow the sixth block as they are: already native and at scale.
@@ -177,15 +177,15 @@ void loadAnimations(Demo& demo) {
         const int handle = openOrFail(demo, span.name);
         const int64_t size = sizeOrFail(demo, handle, span.name);
         if (size != measured) {
-            files.close(handle);
+            files.close(files.context, handle);
             failFile(demo, span.name, "changed size while the animations were loading");
         }
         if (size == 0) {
-            files.close(handle);
+            files.close(files.context, handle);
             failFile(demo, span.name, "is empty");
         }
-        const int64_t read = files.read(handle, demo.scene.animationBank + at, size);
-        files.close(handle);
+        const int64_t read = files.read(files.context, handle, demo.scene.animationBank + at, size);
+        files.close(files.context, handle);
         if (read != size) failFile(demo, span.name, "delivered fewer bytes than its size");
         span.start = at;
         span.end = at + size;
@@ -206,8 +206,7 @@ void loadAnimations(Demo& demo) {
     }
 }
 
-const uint8_t* findShape(const Demo& demo, int shape) {
-    const Scene& scene = demo.scene;
+const uint8_t* findShape(const Scene& scene, int shape) {
     if (scene.shapeCount == 0) return scene.animationBank + scene.shapeWalkEnd;
     if (shape <= 0) return scene.animationBank + scene.shapeOffsets[0];
     if (shape < scene.shapeCount) return scene.animationBank + scene.shapeOffsets[shape];
@@ -215,18 +214,17 @@ const uint8_t* findShape(const Demo& demo, int shape) {
     return scene.animationBank + scene.shapeWalkEnd;
 }
 
-void loadMorphKeys(Demo& demo, int shape) {
-    Scene& scene = demo.scene;
-    const uint8_t* from = findShape(demo, shape);
-    const uint8_t* to = findShape(demo, shape + 1);
+void loadMorphKeys(Scene& scene, int shape) {
+    const uint8_t* from = findShape(scene, shape);
+    const uint8_t* to = findShape(scene, shape + 1);
     int64_t base = 0;
     for (int i = 0; i < objectCount; ++i) {
         const int32_t points = scene.objectCounts[i].pointCount;
         if (isOn(scene.objectRecords[i].morphSelect)) {
             // Windows (from, to, from, to): the first frames move towards shape + 1.
             for (int32_t j = 0; j < points; ++j) {
-                const Point4 a = shapePoint(demo, from, j);
-                const Point4 b = shapePoint(demo, to, j);
+                const Point4 a = shapePoint(scene, from, j);
+                const Point4 b = shapePoint(scene, to, j);
                 for (int c = 0; c < 3; ++c) {
                     KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
                     keys.key[0] = coordinate(a, c);
@@ -240,9 +238,7 @@ void loadMorphKeys(Demo& demo, int shape) {
     }
 }
 
-void updateMorph(Demo& demo) {
-    Scene& scene = demo.scene;
-    const float ticks = demo.shell.frameTicks;
+void updateMorph(Scene& scene, float ticks, Random& random) {
     int64_t base = 0;
     for (int i = 0; i < objectCount; ++i) {
         const int32_t points = scene.objectCounts[i].pointCount;
@@ -267,12 +263,12 @@ void updateMorph(Demo& demo) {
             o.morphKeyTime1 = o.morphKeyTime2;
             o.morphKeyTime2 = o.morphKeyTime3;
             const int32_t gapRange = truncToInt32(o.morphGapRange);
-            const int gap = gapRange != 0 ? demo.random.rand() % gapRange : 0;
+            const int gap = gapRange != 0 ? random.rand() % gapRange : 0;
             o.morphKeyTime3 = o.morphKeyTime2 + static_cast<float>(truncToInt32(static_cast<float>(gap) + o.morphGapBase));
 
-            const uint8_t* shape = findShape(demo, truncToInt32(o.morphShape));
+            const uint8_t* shape = findShape(scene, truncToInt32(o.morphShape));
             for (int32_t j = 0; j < points; ++j) {
-                const Point4 target = shapePoint(demo, shape, j);
+                const Point4 target = shapePoint(scene, shape, j);
                 for (int c = 0; c < 3; ++c) {
                     KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
                     keys.key[0] = keys.key[1];

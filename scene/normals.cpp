@@ -1,7 +1,7 @@
 // Vertex normals from the faces around each point, and the per-point 16.16 shades.
 #include <cmath>
 
-#include "shell/demo.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
 
 namespace {
@@ -12,25 +12,25 @@ constexpr float vertexNormalLength = 31.0f;
 constexpr int32_t maxShade = 32 * fixedOne - 1;
 
 // The normal pass works on lit objects, and on every object while the start-up pass runs.
-bool selected(const Demo& demo, int object) {
-    return demo.scene.startUpNormals || isOn(demo.scene.objectRecords[object].lit);
+bool selected(const Scene& scene, int object) {
+    return scene.startUpNormals || isOn(scene.objectRecords[object].lit);
 }
 
 }  // namespace
 
-void clearNormals(Demo& demo) {
+void clearNormals(Scene& scene) {
     for (int i = 0; i < objectCount; ++i) {
-        if (!selected(demo, i)) continue;
-        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
+        if (!selected(scene, i)) continue;
+        const MeshBuffers& mesh = scene.meshBuffers[i];
         for (int p = 0; p < mesh.pointCount; ++p) mesh.vertexNormals[p] = {0.0f, 0.0f, 0.0f, 0.0f};
     }
 }
 
-void accumulateFaceNormals(Demo& demo) {
+void accumulateFaceNormals(Scene& scene) {
     for (int i = 0; i < objectCount; ++i) {
-        if (!selected(demo, i)) continue;
-        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
-        const Point4* points = demo.scene.startUpNormals ? mesh.points : mesh.viewPoints;
+        if (!selected(scene, i)) continue;
+        const MeshBuffers& mesh = scene.meshBuffers[i];
+        const Point4* points = scene.startUpNormals ? mesh.points : mesh.viewPoints;
         for (int t = 0; t < mesh.triangleCount; ++t) {
             const int32_t* index = mesh.triangleIndices[t].index;
             const Point4& p0 = points[index[0]];
@@ -57,10 +57,10 @@ void accumulateFaceNormals(Demo& demo) {
     }
 }
 
-void normalizeNormals(Demo& demo) {
+void normalizeNormals(Scene& scene) {
     for (int i = 0; i < objectCount; ++i) {
-        if (!selected(demo, i)) continue;
-        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
+        if (!selected(scene, i)) continue;
+        const MeshBuffers& mesh = scene.meshBuffers[i];
         for (int p = 0; p < mesh.pointCount; ++p) {
             Point4& n = mesh.vertexNormals[p];
             const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -72,9 +72,9 @@ void normalizeNormals(Demo& demo) {
     }
 }
 
-void shadeVertices(Demo& demo) {
+void shadeVertices(Scene& scene) {
     for (int i = 0; i < objectCount; ++i) {
-        const SceneObject& o = demo.scene.objectRecords[i];
+        const SceneObject& o = scene.objectRecords[i];
         if (!isOn(o.active)) continue;
         // Lit objects face the moving light; unlit ones are lit from the eye, through row 2 of
         // their rotation, because their normals stay in object space.
@@ -82,7 +82,7 @@ void shadeVertices(Demo& demo) {
         const float lx = lit ? o.lightDirX : o.rotation[6];
         const float ly = lit ? o.lightDirY : o.rotation[7];
         const float lz = lit ? o.lightDirZ : o.rotation[8];
-        const MeshBuffers& mesh = demo.scene.meshBuffers[i];
+        const MeshBuffers& mesh = scene.meshBuffers[i];
         for (int p = 0; p < mesh.pointCount; ++p) {
             const Point4& n = mesh.vertexNormals[p];
             float d = n.x * lx + n.y * ly + n.z * lz;

@@ -9,6 +9,7 @@
 #include "scene/scene_object.h"
 
 struct Demo;
+struct Random;
 
 // Shapes 0..11 are all that the fixed morph cycles and the start-up fills can reach.
 constexpr int reachableShapeCount = 12;
@@ -46,20 +47,20 @@ struct Scene {
 };
 
 // Start-up set-up of the mesh arrays and the records.
-void setUpMeshBuffers(Demo& demo);
-void resetObjects(Demo& demo);
-void applyTriangleAttributes(Demo& demo);
+void setUpMeshBuffers(Scene& scene);
+void resetObjects(Scene& scene);
+void applyTriangleAttributes(Scene& scene);
 
-// Transform, normals and shading.
+// Transform, normals and shading; ticks is the frame's length in ticks.
 float wrapDegrees(float angle);
-void transformObjects(Demo& demo);
-void clearNormals(Demo& demo);
-void accumulateFaceNormals(Demo& demo);
-void normalizeNormals(Demo& demo);
-void shadeVertices(Demo& demo);
+void transformObjects(Scene& scene, float ticks);
+void clearNormals(Scene& scene);
+void accumulateFaceNormals(Scene& scene);
+void normalizeNormals(Scene& scene);
+void shadeVertices(Scene& scene);
 
 // Morph animation.
 void loadAnimations(Demo& demo);
-const uint8_t* findShape(const Demo& demo, int shape);
-void loadMorphKeys(Demo& demo, int shape);
-void updateMorph(Demo& demo);
+const uint8_t* findShape(const Scene& scene, int shape);
+void loadMorphKeys(Scene& scene, int shape);
+void updateMorph(Scene& scene, float ticks, Random& random);

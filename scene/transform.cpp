@@ -1,7 +1,7 @@
 // The object transform: angles, rotation matrices, light direction and camera-space points.
 #include <cmath>
 
-#include "shell/demo.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -122,26 +122,25 @@ float wrapDegrees(float angle) {
     return angle;
 }
 
-void transformObjects(Demo& demo) {
-    SceneObject* objects = demo.scene.objectRecords;
-    const float ticks = demo.shell.frameTicks;
+void transformObjects(Scene& scene, float ticks) {
+    SceneObject* objects = scene.objectRecords;
 
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) stepAngles(objects[i], ticks);
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) buildMatrices(objects[i]);
     for (int i = 0; i < objectCount; ++i)
-        if (isOn(objects[i].active) && isOn(objects[i].lit)) rotateLitPoints(objects[i], demo.scene.meshBuffers[i]);
+        if (isOn(objects[i].active) && isOn(objects[i].lit)) rotateLitPoints(objects[i], scene.meshBuffers[i]);
 
-    clearNormals(demo);
-    accumulateFaceNormals(demo);
-    normalizeNormals(demo);
+    clearNormals(scene);
+    accumulateFaceNormals(scene);
+    normalizeNormals(scene);
 
     for (int i = 0; i < objectCount; ++i) {
         if (!isOn(objects[i].active)) continue;
         if (isOn(objects[i].lit))
-            flipLitDepths(demo.scene.meshBuffers[i]);
+            flipLitDepths(scene.meshBuffers[i]);
         else
-            transformUnlitPoints(objects[i], demo.scene.meshBuffers[i]);
+            transformUnlitPoints(objects[i], scene.meshBuffers[i]);
     }
 }

@@ -223,16 +223,17 @@ void depthBounce(Demo& demo, int tested, std::initializer_list<int> moving) {
 // Part 7: the shared key paths steer the screen centres of the two lit pairs.
 void pathDrive(Demo& demo) {
     KeyPath* paths = demo.scene.sharedPaths;
-    const float x0 = stepSharedPath(demo, paths[0]);
+    auto step = [&](KeyPath& path) { return stepSharedPath(path, demo.shell.frameTicks, demo.random); };
+    const float x0 = step(paths[0]);
     object(demo, 12).centerX = x0;
     object(demo, 13).centerX = x0;
-    const float y0 = stepSharedPath(demo, paths[1]);
+    const float y0 = step(paths[1]);
     object(demo, 12).centerY = y0;
     object(demo, 13).centerY = y0;
-    const float x1 = stepSharedPath(demo, paths[2]) + pathDriveShiftX;
+    const float x1 = step(paths[2]) + pathDriveShiftX;
     object(demo, 20).centerX = x1;
     object(demo, 21).centerX = x1;
-    const float y1 = stepSharedPath(demo, paths[3]);
+    const float y1 = step(paths[3]);
     object(demo, 20).centerY = y1;
     object(demo, 21).centerY = y1;
 }
@@ -275,7 +276,7 @@ void sequenceStep(Demo& demo) {
     if (inPart(demo, 7)) pathDrive(demo);
     if (inPart(demo, 10)) drawEndPicture(demo);
 
-    updateWander(demo);
+    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
     if (inPart(demo, 4)) {
         // Objects 12 and 13 ride with the wandering object 1 of the same frame.
         const SceneObject& leader = object(demo, 1);
@@ -286,15 +287,15 @@ void sequenceStep(Demo& demo) {
             o.offsetZ = leader.offsetZ;
         }
     }
-    if (morphGateOpen(demo)) updateMorph(demo);
+    if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
 
-    transformObjects(demo);
-    shadeVertices(demo);
-    clearDepthBuckets(demo);
-    sortFaces(demo);
+    transformObjects(demo.scene, demo.shell.frameTicks);
+    shadeVertices(demo.scene);
+    clearDepthBuckets(demo.render);
+    sortFaces(demo.render, demo.scene);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
-    drawDepthBuckets(demo);
+    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers);
 
     if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) nameSpriteStep(demo);
     if (demo.sequence.partNumber < 2.0f) titleStep(demo);

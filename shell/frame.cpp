@@ -14,21 +14,6 @@ uint32_t timeGetTime(const Demo& demo) {
     return clock.now ? clock.now(clock.context) : 0;
 }
 
-int32_t workerCount(const Demo& demo) {
-    const WorkerPool& workers = demo.platform.workers;
-    if (workers.run == nullptr || workers.count <= 1) return 1;
-    return workers.count < maxWorkers ? workers.count : maxWorkers;
-}
-
-void runOnWorkers(const Demo& demo, WorkerJob job, void* context) {
-    const WorkerPool& workers = demo.platform.workers;
-    if (workerCount(demo) == 1) {
-        job(context, 0);
-        return;
-    }
-    workers.run(workers.pool, job, context);
-}
-
 void startUp(Demo& demo) {
     loadAssets(demo);
     clearChunkyBuffer(demo);
@@ -52,7 +37,7 @@ void exitDemo(Demo& demo, const char* reason, int status) {
     // The reason names the cause for the reader of the calling code; nothing is printed here.
     (void)reason;
     releaseBlocks(demo);
-    std::exit(status);
+    endRun(demo.platform, status);
 }
 
 void failFile(Demo& demo, const char* path, const char* problem) {

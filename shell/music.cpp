@@ -13,32 +13,33 @@ constexpr uint32_t outputFrequency = 44100;
 constexpr uint32_t moduleLoadFlags = 5;
 
 const char* failureText(const SoundLibrary& sound, const char* otherwise) {
-    const char* text = sound.failureText ? sound.failureText() : nullptr;
+    const char* text = sound.failureText ? sound.failureText(sound.context) : nullptr;
     return text != nullptr && text[0] != '\0' ? text : otherwise;
 }
 
 }  // namespace
 
 void startMusic(Demo& demo) {
-    const SoundLibrary& sound = demo.shell.music;
-    if (sound.getVersion() != soundLibraryVersion) {
+    const SoundLibrary& sound = demo.platform.sound;
+    if (sound.getVersion(sound.context) != soundLibraryVersion) {
         std::printf("BASS version 0.4 was not loaded\n");
         return;
     }
     // Our sound output needs no window handle; the argument is kept for the library's call.
-    if (sound.init(defaultDevice, outputFrequency, 0, nullptr) == 0) {
+    if (sound.init(sound.context, defaultDevice, outputFrequency, 0, nullptr) == 0) {
         std::fprintf(stderr, "no audio device could be opened: %s\n", failureText(sound, "no output"));
         exitDemo(demo, "memory error", exitMemory);
     }
-    uint32_t module = sound.musicLoad(moduleFileName, 0, moduleLoadFlags);
+    uint32_t module = sound.musicLoad(sound.context, moduleFileName, 0, moduleLoadFlags);
     if (module == 0) {
         std::fprintf(stderr, "%s: %s\n", moduleFileName, failureText(sound, "cannot be loaded as a module"));
         exitDemo(demo, "memory error", exitMemory);
     }
-    sound.start();
-    sound.musicPlay(module);
+    sound.start(sound.context);
+    sound.musicPlay(sound.context, module);
 }
 
 void stopMusic(Demo& demo) {
-    demo.shell.music.free();
+    const SoundLibrary& sound = demo.platform.sound;
+    sound.free(sound.context);
 }

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/music.h"
-
 struct Demo;
 
 constexpr int screenWidth = 320;
@@ -32,7 +30,6 @@ struct Shell {
     float frameTicks = 0.0f;            // previous frame's duration in ticks of 20 ms
     uint32_t frameStart = 0;
     FrameRateCounter counter;
-    SoundLibrary music;                 // the sound-library operations the platform filled
 };
 
 // Frame ticks from a measured frame duration: elapsed * 0.05 in double, rounded once to float.

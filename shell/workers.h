@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-struct Demo;
-
 constexpr int32_t maxWorkers = 16;
 
 // A job gets its context and the number of the worker running it, 0..count-1.
@@ -21,7 +19,8 @@ struct WorkerPool {
 };
 
 // Workers the frame uses: the pool's count, 1 without a pool, never above maxWorkers.
-int32_t workerCount(const Demo& demo);
+int32_t workerCount(const WorkerPool& workers);
 
-// Runs job on every worker (on the calling thread alone when there is one).
-void runOnWorkers(const Demo& demo, WorkerJob job, void* context);
+// Runs job on every worker (on the calling thread alone when there is one). Workers numbered
+// workerCount() and above, if the pool has them, must find nothing to do.
+void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context);

@@ -1,6 +1,7 @@
 // The block registry: what start-up takes is exactly what the exit routine releases.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,14 +11,14 @@
 namespace {
 
 int allocations = 0;
-void* countingAllocate(size_t bytes) {
+void* countingAllocate(void*, size_t bytes) {
     ++allocations;
     return std::malloc(bytes);
 }
 
 TEST(BlockRegistry, HoldsEveryAllocatedBlockUntilReleased) {
     auto demo = std::make_unique<Demo>();
-    demo->platform.allocate = countingAllocate;
+    demo->platform.memory.allocate = countingAllocate;
     allocations = 0;
     auto* sine = static_cast<unsigned char*>(allocateBlock(*demo, blockSine, 64000));
     void* empty = allocateBlock(*demo, blockObjectTriangles, 0);  // no triangles at all is a success
@@ -35,11 +36,11 @@ TEST(BlockRegistry, HoldsEveryAllocatedBlockUntilReleased) {
     releaseBlocks(*demo);  // an empty registry releases nothing
 }
 
-void* noMemory(size_t) { return nullptr; }
+void* noMemory(void*, size_t) { return nullptr; }
 
 TEST(BlockRegistryDeathTest, FailedAllocationNamesTheBlock) {
     auto demo = std::make_unique<Demo>();
-    demo->platform.allocate = noMemory;
+    demo->platform.memory.allocate = noMemory;
     EXPECT_EXIT(allocateBlock(*demo, blockGouraudTable, 2097152), testing::ExitedWithCode(66),
                 "^cannot allocate 2097152 bytes for the gouraud table\n$");
 }
@@ -69,6 +70,68 @@ TEST(ExitDemoDeathTest, ReleasesWhatWasTakenKeepsTheChunkyBufferAndEndsWithTheSt
             testing::ExitedWithCode(status), "^0 held, chunky buffer kept\n$")
             << status;
     }
+}
+
+// A harness's exit hook that hands the status back to its caller instead of ending the process.
+struct Ended {
+    int status;
+    int heldAtEnd;
+};
+struct ExitCatcher {
+    Demo* demo = nullptr;
+    int calls = 0;
+};
+[[noreturn]] void throwStatus(void* context, int status) {
+    auto& catcher = *static_cast<ExitCatcher*>(context);
+    ++catcher.calls;
+    int held = 0;
+    for (void* handle : catcher.demo->blocks.handle) held += handle != nullptr;
+    throw Ended{status, held};
+}
+
+// Counts what goes through the platform allocator, so that releases are seen to match.
+struct CountingAllocator {
+    int allocated = 0;
+    int released = 0;
+};
+void* countedAllocate(void* context, size_t bytes) {
+    ++static_cast<CountingAllocator*>(context)->allocated;
+    return std::malloc(bytes);
+}
+void countedRelease(void* context, void* block) {
+    ++static_cast<CountingAllocator*>(context)->released;
+    std::free(block);
+}
+
+TEST(ExitDemo, EndsThroughThePlatformHookAfterReleasingEveryBlockThroughItsAllocator) {
+    auto demo = std::make_unique<Demo>();
+    ExitCatcher catcher{demo.get()};
+    CountingAllocator counts;
+    demo->platform.exit = {throwStatus, &catcher};
+    demo->platform.memory = {countedAllocate, countedRelease, &counts};
+    allocateBlock(*demo, blockNameSprites, 320000);
+    allocateBlock(*demo, blockDepthBuckets, 10240);
+    try {
+        failMemory(*demo, "a harness sees this end");
+        FAIL() << "the exit routine came back";
+    } catch (const Ended& ended) {
+        EXPECT_EQ(ended.status, 66);
+        EXPECT_EQ(ended.heldAtEnd, 0);
+    }
+    EXPECT_EQ(catcher.calls, 1);
+    EXPECT_EQ(counts.allocated, 2);
+    EXPECT_EQ(counts.released, 2);
+}
+
+void returnFromExit(void*, int) {}
+
+TEST(ExitDemoDeathTest, AnExitHookThatReturnsAborts) {
+    auto endWithReturningHook = [] {
+        Demo demo;
+        demo.platform.exit.end = returnFromExit;
+        exitDemo(demo, "reason", 0);
+    };
+    EXPECT_EXIT(endWithReturningHook(), testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST_F(LoadedDemo, SetsUpPathsRecordsAndBlocks) {
 
 // Every allocation of a start-up, in order, with its size.
 std::vector<size_t> allocationSizes;
-void* recordingAllocate(size_t bytes) {
+void* recordingAllocate(void*, size_t bytes) {
     allocationSizes.push_back(bytes);
     return std::malloc(bytes);
 }
@@ -253,7 +253,7 @@ void* recordingAllocate(size_t bytes) {
 TEST(StartUp, AllocatesEveryBlockOnceWithItsSizeInStepOrder) {
     DataFixture data;
     auto demo = data.makeDemo();
-    demo->platform.allocate = recordingAllocate;
+    demo->platform.memory.allocate = recordingAllocate;
     allocationSizes.clear();
     testing::internal::CaptureStdout();
     data.load(*demo);
@@ -316,11 +316,11 @@ TEST(NextFileName, AdvancesTheLastTwoDigits) {
 
 // A start-up in a death-test child, with standard output unbuffered and sent to standard error
 // so that the expected output can check the printed lines up to the failure and the message.
-void startUpWithOutputOnStderr(const DataFixture& data, void* (*allocate)(size_t) = nullptr) {
+void startUpWithOutputOnStderr(const DataFixture& data, void* (*allocate)(void*, size_t) = nullptr) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     dup2(2, 1);
     auto demo = data.makeDemo();
-    demo->platform.allocate = allocate;
+    demo->platform.memory.allocate = allocate;
     data.load(*demo);
     std::exit(0);
 }
@@ -398,7 +398,7 @@ TEST(StartUpDeathTest, TextureOffsetMustStartAWholeTextureInTheBank) {
 // Fails the allocation numbered failAt (1 is the chunky buffer) and every one after it.
 int failAt = 0;
 int allocations = 0;
-void* failingAllocate(size_t bytes) { return ++allocations >= failAt ? nullptr : std::malloc(bytes); }
+void* failingAllocate(void*, size_t bytes) { return ++allocations >= failAt ? nullptr : std::malloc(bytes); }
 
 TEST(StartUpDeathTest, FailedAllocationsEndWithTheirStatus) {
     DataFixture data;

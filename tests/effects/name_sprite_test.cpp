@@ -195,7 +195,7 @@ TEST(NameSpriteStep, StepsTheFourSharedPathsInOrderEvenWhenNothingIsDrawn) {
     KeyPath expected[4];
     std::copy(paths, paths + 4, expected);
     reference->shell.frameTicks = 60.0f;
-    for (KeyPath& path : expected) stepSharedPath(*reference, path);
+    for (KeyPath& path : expected) stepSharedPath(path, reference->shell.frameTicks, reference->random);
 
     nameSpriteStep(*rig.demo);
 

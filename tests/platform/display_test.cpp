@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/display.h"
+#include "platform/sdl/display.h"
 
 namespace {
 

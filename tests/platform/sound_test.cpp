@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/child_process.h"
-#include "platform/sound.h"
+#include "platform/sdl/sound.h"
 #include "support/tiny_module.h"
 
 namespace {
@@ -25,7 +25,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     void TearDown() override {
-        BASS_Free();
+        BASS_Free(sound);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         removeTree(directory);
     }
@@ -35,24 +35,38 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::string directory;
+    SdlSound sound;
 };
 
 TEST_F(SoundLayer, ReportsTheExpectedVersion) {
-    EXPECT_EQ(BASS_GetVersion(), 0x40000u);
+    EXPECT_EQ(BASS_GetVersion(sound), 0x40000u);
 }
 
 TEST_F(SoundLayer, NoAudioDeviceGivesZeroWithTheReason) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    EXPECT_EQ(BASS_Init(-1, 44100, 0, nullptr), 0);
-    EXPECT_NE(std::string(soundFailureText()).find("no-such-driver"), std::string::npos) << soundFailureText();
+    EXPECT_EQ(BASS_Init(sound, -1, 44100, 0, nullptr), 0);
+    EXPECT_NE(std::string(soundFailureText(sound)).find("no-such-driver"), std::string::npos) << soundFailureText(sound);
     // Nothing was opened, so nothing can be loaded or played.
     ASSERT_TRUE(writeTinyModule(file("galaxy.mod")));
-    EXPECT_EQ(BASS_MusicLoad(file("galaxy.mod").c_str(), 0, 5), 0u);
-    EXPECT_EQ(BASS_MusicPlay(1), 0);
+    EXPECT_EQ(BASS_MusicLoad(sound, file("galaxy.mod").c_str(), 0, 5), 0u);
+    EXPECT_EQ(BASS_MusicPlay(sound, 1), 0);
+}
+
+// What is heard lags what is mixed by one buffer: at most 25 ms, and no less than half that, at
+// every rate the output may be opened with.
+TEST_F(SoundLayer, TheOutputBufferHoldsAtMostTwentyFiveMilliseconds) {
+    for (uint32_t rate : {44100u, 48000u, 22050u, 96000u}) {
+        ASSERT_NE(BASS_Init(sound, -1, rate, 0, nullptr), 0) << soundFailureText(sound);
+        EXPECT_EQ(sound.rate, static_cast<int>(rate));
+        const int64_t microseconds = int64_t{sound.bufferFrames} * 1000000 / rate;
+        EXPECT_LE(microseconds, maxBufferMilliseconds * 1000) << rate << " Hz";
+        EXPECT_GT(microseconds, maxBufferMilliseconds * 500) << rate << " Hz";
+        BASS_Free(sound);
+    }
 }
 
 TEST_F(SoundLayer, ModulesThatCannotBeLoadedGiveZero) {
-    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr), 0);
+    ASSERT_NE(BASS_Init(sound, -1, 44100, 0, nullptr), 0);
     std::vector<uint8_t> module = tinyModule();
     write("garbage.mod", std::vector<uint8_t>(module.size(), 0x5A));
     write("empty.mod", {});
@@ -65,24 +79,24 @@ TEST_F(SoundLayer, ModulesThatCannotBeLoadedGiveZero) {
         {"empty.mod", "not a module"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BASS_MusicLoad(file(c.name).c_str(), 0, 5), 0u) << c.name;
-        EXPECT_NE(std::string(soundFailureText()).find(c.reason), std::string::npos)
-            << c.name << ": " << soundFailureText();
+        EXPECT_EQ(BASS_MusicLoad(sound, file(c.name).c_str(), 0, 5), 0u) << c.name;
+        EXPECT_NE(std::string(soundFailureText(sound)).find(c.reason), std::string::npos)
+            << c.name << ": " << soundFailureText(sound);
     }
     // The same bytes load once they form a module; a stale handle does not play.
     write("good.mod", module);
-    uint32_t handle = BASS_MusicLoad(file("good.mod").c_str(), 0, 5);
+    uint32_t handle = BASS_MusicLoad(sound, file("good.mod").c_str(), 0, 5);
     EXPECT_NE(handle, 0u);
-    EXPECT_EQ(BASS_MusicPlay(handle + 1), 0);
-    EXPECT_EQ(BASS_MusicPlay(handle), 1);
+    EXPECT_EQ(BASS_MusicPlay(sound, handle + 1), 0);
+    EXPECT_EQ(BASS_MusicPlay(sound, handle), 1);
 }
 
 TEST_F(SoundLayer, FreeIsSafeWhenNothingWasStartedAndWhenCalledTwice) {
-    EXPECT_NE(BASS_Free(), 0);
-    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr), 0);
-    EXPECT_NE(BASS_Free(), 0);
-    EXPECT_NE(BASS_Free(), 0);
-    EXPECT_EQ(BASS_Start(), 0);  // no output after the free
+    EXPECT_NE(BASS_Free(sound), 0);
+    ASSERT_NE(BASS_Init(sound, -1, 44100, 0, nullptr), 0);
+    EXPECT_NE(BASS_Free(sound), 0);
+    EXPECT_NE(BASS_Free(sound), 0);
+    EXPECT_EQ(BASS_Start(sound), 0);  // no output after the free
 }
 
 // Reads the 16-bit stereo samples the disk driver has written so far.
@@ -103,11 +117,11 @@ TEST_F(SoundLayer, MusicReallyPlaysThroughTheDiskDriver) {
     setenv("SDL_DISKAUDIODELAY", "1", 1);
     ASSERT_TRUE(writeTinyModule(file("galaxy.mod")));
 
-    ASSERT_NE(BASS_Init(-1, 44100, 0, nullptr), 0) << soundFailureText();
-    uint32_t handle = BASS_MusicLoad(file("galaxy.mod").c_str(), 0, 5);
-    ASSERT_NE(handle, 0u) << soundFailureText();
-    BASS_Start();
-    ASSERT_NE(BASS_MusicPlay(handle), 0);
+    ASSERT_NE(BASS_Init(sound, -1, 44100, 0, nullptr), 0) << soundFailureText(sound);
+    uint32_t handle = BASS_MusicLoad(sound, file("galaxy.mod").c_str(), 0, 5);
+    ASSERT_NE(handle, 0u) << soundFailureText(sound);
+    BASS_Start(sound);
+    ASSERT_NE(BASS_MusicPlay(sound, handle), 0);
 
     // The device writes silence from BASS_Init on, while the module loads. Three seconds of
     // 44100 Hz stereo from the first sound are more than two passes of the 1.28-second song, so
@@ -128,7 +142,7 @@ TEST_F(SoundLayer, MusicReallyPlaysThroughTheDiskDriver) {
         first &= ~size_t(1);  // the left sample of its frame
         if (samples.size() >= first + span || info.st_size > giveUp) break;
     }
-    BASS_Free();
+    BASS_Free(sound);
     ASSERT_GE(samples.size(), first + span) << "no music in the first minute of output";
 
     // Each second holds sound. Channel 0 is a left channel: at 60 % separation the left side

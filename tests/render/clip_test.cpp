@@ -186,7 +186,7 @@ protected:
     }
     void draw() {
         FaceNode node{nullptr, &scene.triangle(0, 0)};
-        drawFace(scene.demo(), node);
+        drawFace(scene.demo().render, scene.demo().scene, scene.demo().assets.textureBank, node);
     }
     int covered() { return int(std::count(scene.target().begin(), scene.target().end(), uint16_t{0xFFDF})); }
     TriangleRecord& tri() { return *scene.demo().render.triangleRecord; }

@@ -30,8 +30,8 @@ protected:
         return -1;
     }
     void sort() {
-        clearDepthBuckets(scene.demo());
-        sortFaces(scene.demo());
+        clearDepthBuckets(scene.demo().render);
+        sortFaces(scene.demo().render, scene.demo().scene);
     }
     RenderScene scene;
 };
@@ -128,9 +128,10 @@ TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
     put(3, 180, 30, 300);    // columns 150..209
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 4; ++k) scene.demo().scene.vertexShades[scene.triangle(i, 0).vertex0 + k] = 16 << 16;
-    clearDepthBuckets(scene.demo());
-    sortFaces(scene.demo());
-    drawDepthBuckets(scene.demo());
+    Demo& demo = scene.demo();
+    clearDepthBuckets(demo.render);
+    sortFaces(demo.render, demo.scene);
+    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
 
     auto at = [&](int colour) { return scene.gouraud(colours[colour], 16); };
     EXPECT_EQ(scene.pixel(101, 45), at(0));    // only the far square

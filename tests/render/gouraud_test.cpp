@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         table.resize(gouraudColours * gouraudLevels);
         demo->render.gouraudTable = table.data();
-        buildGouraudTable(*demo);
+        buildGouraudTable(demo->render);
     }
     uint16_t entry(int red, int green, int blue, int level) const {
         return table[(((red << 10) | (green << 5) | blue) << 5) | level];

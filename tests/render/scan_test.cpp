@@ -38,7 +38,7 @@ protected:
         }
         tri().textureOffset = 2 * textureSlotBytes;
         tri().blendMode = additive ? 2.0f : 0.0f;
-        scanTriangle(scene.demo());
+        scene.scanTriangleRecord();
     }
     std::vector<Row> rows() {
         std::vector<Row> out(bufferRows);

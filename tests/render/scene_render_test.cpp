@@ -64,11 +64,11 @@ TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
     scene.object(0).translate = 1.0f;
     scene.object(0).offsetX = 100.0f;
 
-    transformObjects(demo);
-    shadeVertices(demo);
-    clearDepthBuckets(demo);
-    sortFaces(demo);
-    drawDepthBuckets(demo);
+    transformObjects(demo.scene, demo.shell.frameTicks);
+    shadeVertices(demo.scene);
+    clearDepthBuckets(demo.render);
+    sortFaces(demo.render, demo.scene);
+    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
 
     const uint16_t A = scene.gouraud(quadrant[0], 31), B = scene.gouraud(quadrant[1], 31);
     const uint16_t C = scene.gouraud(quadrant[2], 31), D = scene.gouraud(quadrant[3], 31);

@@ -58,7 +58,7 @@ TEST(StepKeyPath, ReturnsTheValueBeforeTheClockMovesAndSlidesWhenItReachesTheSeg
     KeyPath path = keyPathA;
 
     demo.shell.frameTicks = 49.5f;
-    EXPECT_EQ(stepKeyPath(demo, path), 70.0f);
+    EXPECT_EQ(stepKeyPath(path, demo.shell.frameTicks, demo.random), 70.0f);
     EXPECT_EQ(path.clock, 49.5f);
     EXPECT_EQ(path.keyTime[0], 0.0f) << "no slide before the end of the segment";
     EXPECT_EQ(demo.random.state, 1u) << "no random number without a slide";
@@ -69,7 +69,7 @@ TEST(StepKeyPath, ReturnsTheValueBeforeTheClockMovesAndSlidesWhenItReachesTheSeg
     Random reference;
     const float newKey = static_cast<float>(reference.rand() % 100 + 40);
     const float newTime = 150.0f + static_cast<float>(reference.rand() % 30 + 20);
-    EXPECT_EQ(stepKeyPath(demo, path), 70.0f);
+    EXPECT_EQ(stepKeyPath(path, demo.shell.frameTicks, demo.random), 70.0f);
     const KeyPath slid = {50, 100, 40, {70, 120, 130, newKey}, {50, 100, 150, newTime}, {}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(path.key[k], slid.key[k]) << "key " << k;
@@ -78,7 +78,7 @@ TEST(StepKeyPath, ReturnsTheValueBeforeTheClockMovesAndSlidesWhenItReachesTheSeg
     EXPECT_EQ(demo.random.state, reference.state) << "exactly two draws";
     // Continuous across the slide: the next evaluation starts on the old key2.
     demo.shell.frameTicks = 0.0f;
-    EXPECT_EQ(stepKeyPath(demo, path), 120.0f);
+    EXPECT_EQ(stepKeyPath(path, demo.shell.frameTicks, demo.random), 120.0f);
 }
 
 TEST(StepKeyPath, AHugeStepSlidesOnceAndTheNextStepExtrapolates) {
@@ -86,7 +86,7 @@ TEST(StepKeyPath, AHugeStepSlidesOnceAndTheNextStepExtrapolates) {
     Demo& demo = *d.demo;
     KeyPath path = keyPathA;
     demo.shell.frameTicks = 200.0f;  // past keyTime2 and keyTime3
-    stepKeyPath(demo, path);
+    stepKeyPath(path, demo.shell.frameTicks, demo.random);
     EXPECT_EQ(path.keyTime[0], 50.0f);
     EXPECT_EQ(path.keyTime[1], 100.0f);
     Random twoDraws;
@@ -95,7 +95,7 @@ TEST(StepKeyPath, AHugeStepSlidesOnceAndTheNextStepExtrapolates) {
     EXPECT_EQ(demo.random.state, twoDraws.state);
 
     const KeyPath before = path;
-    const float value = stepKeyPath(demo, path);
+    const float value = stepKeyPath(path, demo.shell.frameTicks, demo.random);
     EXPECT_EQ(value, evaluate(before, 200.0f));  // t = 3 in the slid window
     EXPECT_NE(value, before.key[1]);
     EXPECT_NE(value, before.key[2]);
@@ -106,7 +106,7 @@ TEST(StepKeyPath, RecordRangeServesObjectPathsWhileSharedPathsUseTheirOwn) {
     const KeyPath odd = {0, 7.9f, 1000.5f, {1, 2, 3, 4}, {0, 10, 20, 30}, {}};
     struct Case {
         const char* name;
-        float (*step)(Demo&, KeyPath&);
+        float (*step)(KeyPath&, float, Random&);
         int range;
         int base;
     };
@@ -117,7 +117,7 @@ TEST(StepKeyPath, RecordRangeServesObjectPathsWhileSharedPathsUseTheirOwn) {
         Random reference{12345};
         KeyPath path = odd;
         d.demo->shell.frameTicks = 10.0f;
-        c.step(*d.demo, path);
+        c.step(path, d.demo->shell.frameTicks, d.demo->random);
         EXPECT_EQ(path.key[3], static_cast<float>(reference.rand() % c.range + c.base)) << c.name;
         EXPECT_EQ(path.keyTime[3], 30.0f + static_cast<float>(reference.rand() % 30 + 20)) << c.name;
     }
@@ -132,7 +132,7 @@ TEST(UpdateWander, OnlyWanderingObjectsStepTheirPathsInObjectAndAxisOrder) {
     d.paths[5 * 3 + 1].range = 11.0f;  // half range 5.5 for object 5's offsetY
 
     demo.shell.frameTicks = 0.0f;
-    updateWander(demo);
+    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
     // The first frame: A, B, A at clock 0 (70, 120, 70) less half the range.
     EXPECT_EQ(d.records[2].offsetX, 20.0f);
     EXPECT_EQ(d.records[2].offsetY, 70.0f);
@@ -142,7 +142,7 @@ TEST(UpdateWander, OnlyWanderingObjectsStepTheirPathsInObjectAndAxisOrder) {
 
     // A frame that slides all six paths draws key then time for each, object 2 before 5.
     demo.shell.frameTicks = 50.0f;
-    updateWander(demo);
+    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
     Random reference;
     for (int object : {2, 5}) {
         for (int axis = 0; axis < 3; ++axis) {

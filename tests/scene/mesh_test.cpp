@@ -62,7 +62,7 @@ TEST(SetUpMeshBuffers, CornersBecomeGlobalWhileTriangleIndicesStayLocal) {
                {2, {2, {}}},
                {3, {4, {{{3, 1, 0, 3}}}}},
                {28, {6, {{{5, 4, 1, 5}}}}}});
-    setUpMeshBuffers(*mesh.demo);
+    setUpMeshBuffers(mesh.demo->scene);
     const Scene& s = mesh.demo->scene;
 
     const MeshTriangle& t = s.triangles[2];  // object 1's first triangle
@@ -122,7 +122,7 @@ TEST(ApplyTriangleAttributes, DecodesBigEndianCoordinatesAndOffsets) {
          0x300000},
     };
     for (int k = 0; k < 3; ++k) std::memcpy(mesh.attributes[k].bytes, cases[k].bytes, 20);
-    applyTriangleAttributes(*mesh.demo);
+    applyTriangleAttributes(mesh.demo->scene);
     const int owners[] = {0, 0, 6};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
@@ -140,7 +140,7 @@ TEST(ResetObjects, WritesTheDefaultsAndLeavesOtherSlotsAlone) {
         for (int n = 0; n < 128; ++n) slots[n] = 1000.0f * static_cast<float>(i) + static_cast<float>(n) + 0.5f;
         std::memcpy(&mesh.records[i], slots, sizeof slots);
     }
-    resetObjects(*mesh.demo);
+    resetObjects(mesh.demo->scene);
     for (int i = 0; i < objectCount; ++i) {
         float slots[128];
         std::memcpy(slots, &mesh.records[i], sizeof slots);

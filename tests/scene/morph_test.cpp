@@ -32,7 +32,7 @@ struct OpenFake {
 };
 std::vector<OpenFake> openFakes;
 
-int fakeOpen(const char* path, const char** why) {
+int fakeOpen(void*, const char* path, const char** why) {
     const int count = ++openCounts[path];
     if (onOpen) onOpen(path, count);
     if (fakeFiles.find(path) == fakeFiles.end()) {
@@ -43,12 +43,12 @@ int fakeOpen(const char* path, const char** why) {
     return static_cast<int>(openFakes.size() - 1);
 }
 
-int64_t fakeSize(int handle) {
+int64_t fakeSize(void*, int handle) {
     const FakeFile& file = fakeFiles[openFakes[handle].path];
     return file.reportedSize >= 0 ? file.reportedSize : static_cast<int64_t>(file.bytes.size());
 }
 
-int64_t fakeRead(int handle, void* into, int64_t count) {
+int64_t fakeRead(void*, int handle, void* into, int64_t count) {
     OpenFake& open = openFakes[handle];
     const std::vector<uint8_t>& bytes = fakeFiles[open.path].bytes;
     const int64_t left = static_cast<int64_t>(bytes.size()) - open.position;
@@ -58,7 +58,7 @@ int64_t fakeRead(int handle, void* into, int64_t count) {
     return n;
 }
 
-void fakeClose(int) {}
+void fakeClose(void*, int) {}
 
 FileAccess fakeAccess() {
     FileAccess access;
@@ -191,7 +191,7 @@ struct MorphDemo {
             o.morphShapeFirst = static_cast<float>(f.shape);
             o.morphGapBase = object == 2 ? 20.0f : 30.0f;
             o.morphGapRange = object == 2 ? 0.0f : 30.0f;
-            loadMorphKeys(*demo, f.shape);
+            loadMorphKeys(demo->scene, f.shape);
         }
         for (int i = 0; i < 4; ++i) records[i].morphSelect = 1.0f;
     }
@@ -215,14 +215,14 @@ struct MorphDemo {
 
     void step(float ticks) {
         demo->shell.frameTicks = ticks;
-        updateMorph(*demo);
+        updateMorph(demo->scene, ticks, demo->random);
     }
 
     std::string printed;
 };
 
 size_t offsetOf(const Demo& demo, int shape) {
-    return static_cast<size_t>(findShape(demo, shape) - demo.scene.animationBank);
+    return static_cast<size_t>(findShape(demo.scene, shape) - demo.scene.animationBank);
 }
 
 TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
@@ -249,7 +249,7 @@ TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
     EXPECT_EQ(offsetOf(*d.demo, 7), 26936u + 4 + 2 * 16);
     EXPECT_EQ(scene.shapeCount, 17);
     for (int s = 0; s <= 16; ++s) {
-        const uint8_t* block = findShape(*d.demo, s);
+        const uint8_t* block = findShape(d.demo->scene, s);
         const int32_t count = s < 6 ? mainCounts[s] : numberedCounts[s - 6];
         int32_t stored;
         std::memcpy(&stored, block, 4);

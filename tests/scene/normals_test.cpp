@@ -9,9 +9,9 @@
 namespace {
 
 void runNormalPass(Demo& demo) {
-    clearNormals(demo);
-    accumulateFaceNormals(demo);
-    normalizeNormals(demo);
+    clearNormals(demo.scene);
+    accumulateFaceNormals(demo.scene);
+    normalizeNormals(demo.scene);
 }
 
 void expectNormal(const Point4& n, float x, float y, float z) {
@@ -70,7 +70,7 @@ TEST(Normals, DegenerateFacesAddNothingAndLonelyPointsStayZero) {
     expectNormal(n[4], 0, 0, 0);
     scene.object(0).active = 1.0f;
     scene.object(0).rotation[8] = 1.0f;
-    shadeVertices(demo);
+    shadeVertices(demo.scene);
     EXPECT_EQ(demo.scene.vertexShades[0], 31 << 16);
     EXPECT_EQ(demo.scene.vertexShades[3], 0);
     EXPECT_EQ(demo.scene.vertexShades[4], 0);
@@ -102,7 +102,7 @@ TEST(ShadeVertices, DotWithTheLightClampedToLevelsZeroToThirtyOne) {
     scene.object(1).rotation[6] = 1.0f;   // not used while lit
     for (int o = 0; o < 2; ++o)
         for (size_t i = 0; i < std::size(cases); ++i) demo.scene.meshBuffers[o].vertexNormals[i] = cases[i].normal;
-    shadeVertices(demo);
+    shadeVertices(demo.scene);
     for (int o = 0; o < 2; ++o)
         for (size_t i = 0; i < std::size(cases); ++i)
             EXPECT_EQ(demo.scene.meshBuffers[o].vertexShades[i], cases[i].shade) << "object " << o << " case " << i;
@@ -118,7 +118,7 @@ TEST(ShadeVertices, LightAtAnAngleAndInactiveObjectsUntouched) {
     demo.scene.vertexNormals[1] = {0, 0, 31, 0};
     demo.scene.vertexShades[1] = 77;   // object 1 is not active
     scene.object(1).rotation[8] = 1.0f;
-    shadeVertices(demo);
+    shadeVertices(demo.scene);
     EXPECT_EQ(demo.scene.vertexShades[0], 1218969);   // 18.6000004 levels
     EXPECT_EQ(demo.scene.vertexShades[1], 77);
 }

@@ -27,7 +27,7 @@ protected:
     }
     void frame(float ticks = 0.0f) {
         scene.demo().shell.frameTicks = ticks;
-        transformObjects(scene.demo());
+        transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
     }
     SceneObject& o() { return scene.object(0); }
     const Point4& view(int i = 0) { return scene.demo().scene.viewPoints[i]; }
@@ -197,7 +197,7 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
     RenderScene scene({TestMesh{{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 10, 0}}, {{0, 1, 2}}}});
     SceneObject& o = scene.object(0);
     o.active = o.lit = 1.0f;
-    transformObjects(scene.demo());
+    transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
     for (int p = 0; p < 3; ++p) {
         const Point4& n = scene.demo().scene.vertexNormals[p];
         EXPECT_EQ(n.x, 0.0f);
@@ -213,7 +213,7 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
     v[1] = {10, 0, 0, 0};
     v[2] = {0, 10, 0, 0};
     scene.demo().shell.frameTicks = 1.0f;
-    transformObjects(scene.demo());
+    transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
     EXPECT_EQ(scene.demo().scene.vertexNormals[0].z, 31.0f);
     EXPECT_EQ(o.angleZ, 0.0f);
     EXPECT_EQ(v[1].x, 10.0f);

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "support/child_process.h"
@@ -68,9 +70,37 @@ TEST_F(DemoRun, DisplayThatCannotOpenEndsWith1WithTheDisplayText) {
     expectEnd(runDemo(), 1, "no-such-driver");
 }
 
-TEST_F(DemoRun, NoAudioDeviceEndsWith66) {
-    setEnv("SDL_AUDIODRIVER", "no-such-driver");
-    expectEnd(runDemo(), 66, "no audio device could be opened");
+// With no display and no driver chosen, SDL would fall back on a driver that shows nothing and
+// the demo would play unseen; it ends instead, saying how to run it. Whether libwayland has a
+// runtime directory to look in or none at all, nothing but our line reaches standard error.
+TEST_F(DemoRun, NoDisplayAndNoDriverChosenEndsWith1SayingHowToRunIt) {
+    std::string runtime = makeTempDirectory();
+    for (bool withRuntimeDirectory : {false, true}) {
+        SCOPED_TRACE(withRuntimeDirectory ? "runtime directory without a compositor" : "no runtime directory");
+        options.unsetEnv = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR"};
+        options.setEnv = {{"SDL_AUDIODRIVER", "dummy"}};
+        if (withRuntimeDirectory) setEnv("XDG_RUNTIME_DIR", runtime.c_str());
+        ChildResult run = runDemo();
+        expectEnd(run, 1, "display error: no display to show the window on");
+        EXPECT_NE(run.err.find("Xvfb"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << run.err;
+    }
+    removeTree(runtime);
+}
+
+TEST_F(DemoRun, NoAudioDeviceEndsWith66WithOneLine) {
+    // An unknown driver, and ALSA asked for a device it does not have: its library's own
+    // diagnostics stay off standard error.
+    const std::vector<std::pair<std::string, std::string>> cases[] = {
+        {{"SDL_AUDIODRIVER", "no-such-driver"}},
+        {{"SDL_AUDIODRIVER", "alsa"}, {"AUDIODEV", "no_such_device"}},
+    };
+    for (const auto& environment : cases) {
+        SCOPED_TRACE(environment.back().second);
+        options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}};
+        options.setEnv.insert(options.setEnv.end(), environment.begin(), environment.end());
+        expectEnd(runDemo(), 66, "no audio device could be opened");
+    }
 }
 
 TEST_F(DemoRun, MissingModuleEndsWith66EvenWhenStandardOutputIsGone) {
@@ -125,6 +155,41 @@ TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
     std::string text((std::istreambuf_iterator<char>(geometry)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("WIDTH=960\n"), std::string::npos) << text;
     EXPECT_NE(text.find("HEIGHT=600\n"), std::string::npos) << text;
+}
+
+// The demo command looks for a display before it installs or builds anything. Run from a copy
+// whose build step only announces itself, it must refuse without a display and go on with one.
+TEST(DemoCommand, RefusesBeforeBuildingWhenThereIsNoDisplay) {
+    std::string root = makeTempDirectory();
+    fs::create_directory(fs::path(root) / "scripts");
+    fs::copy_file(fs::path(TUNNEL_SOURCE_DIR) / "scripts/demo", fs::path(root) / "scripts/demo");
+    std::ofstream(fs::path(root) / "scripts/build") << "#!/bin/sh\necho building\nexit 3\n";
+    fs::permissions(fs::path(root) / "scripts/build", fs::perms::owner_exec, fs::perm_options::add);
+
+    struct Case { const char* name; const char* value; int status; };
+    const Case cases[] = {
+        {nullptr, nullptr, 1},
+        {"DISPLAY", ":99", 3},
+        {"WAYLAND_DISPLAY", "wayland-9", 3},
+        {"SDL_VIDEODRIVER", "dummy", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "no display");
+        ChildOptions options;
+        options.directory = root;
+        options.unsetEnv = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"};
+        options.setEnv = {{"XDG_RUNTIME_DIR", root}};
+        if (c.name != nullptr) options.setEnv.emplace_back(c.name, c.value);
+        ChildResult run = runChild({"bash", "scripts/demo"}, options);
+        if (c.status == 1) {
+            expectEnd(run, 1, "no display to show the window on");
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_EQ(run.status, c.status) << run.err;
+            EXPECT_EQ(run.out, "building\n");
+        }
+    }
+    removeTree(root);
 }
 
 }  // namespace

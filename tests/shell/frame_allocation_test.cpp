@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/posix_files.h"
-#include "platform/worker_threads.h"
+#include "platform/threads/worker_threads.h"
+#include "support/standard_files.h"
 #include "shell/demo.h"
 #include "support/data_fixture.h"
 
@@ -96,9 +96,9 @@ FileAccess realFiles;
 std::atomic<long> opensBeforeWatching{0};
 std::atomic<long> opensWhileWatching{0};
 
-int countingOpen(const char* path, const char** why) {
+int countingOpen(void* context, const char* path, const char** why) {
     (watching.load() ? opensWhileWatching : opensBeforeWatching).fetch_add(1);
-    return realFiles.open(path, why);
+    return realFiles.open(context, path, why);
 }
 
 uint32_t virtualMilliseconds = 0;
@@ -131,7 +131,7 @@ TEST(FrameAllocation, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
     WorkerThreads workers(2);
     auto demo = std::make_unique<Demo>();
     demo->platform.workers = workers.pool();
-    realFiles = posixFileAccess();
+    realFiles = standardFileAccess();
     demo->platform.files = realFiles;
     demo->platform.files.open = countingOpen;
     demo->platform.clock.now = readVirtualClock;

@@ -148,9 +148,9 @@ TEST(FrameLoopDeathTest, KeyEndsWithStopMusicAndStatusZero) {
         auto demo = std::make_unique<Demo>();
         std::vector<uint16_t> chunky(screenPixels, 0);
         demo->shell.chunkyBuffer = chunky.data();
-        SoundLibrary& music = demo->shell.music;
-        music.getVersion = [] { return 0x30000u; };  // silent run: only the free is called
-        music.free = [] { std::fputs("free called\n", stderr); return 1; };
+        SoundLibrary& music = demo->platform.sound;
+        music.getVersion = [](void*) { return 0x30000u; };  // silent run: only the free is called
+        music.free = [](void*) { std::fputs("free called\n", stderr); return 1; };
         FakeTime time;
         Recorder log {{}, &time};
         FakeConsole console {&log, 0, {}};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/demo.h"
+#include "shell/music.h"
 
 namespace {
 
@@ -20,20 +21,20 @@ Calls calls;
 
 SoundLibrary recordingLibrary() {
     SoundLibrary library;
-    library.getVersion = [] { calls.log.push_back("getVersion"); return calls.version; };
-    library.init = [](int device, uint32_t frequency, uint32_t flags, void*) {
+    library.getVersion = [](void*) { calls.log.push_back("getVersion"); return calls.version; };
+    library.init = [](void*, int device, uint32_t frequency, uint32_t flags, void*) {
         calls.log.push_back("init " + std::to_string(device) + " " + std::to_string(frequency) + " " +
                             std::to_string(flags));
         return calls.initResult;
     };
-    library.musicLoad = [](const char* file, uint32_t offset, uint32_t flags) {
+    library.musicLoad = [](void*, const char* file, uint32_t offset, uint32_t flags) {
         calls.log.push_back(std::string("load ") + file + " " + std::to_string(offset) + " " + std::to_string(flags));
         return calls.loadResult;
     };
-    library.start = [] { calls.log.push_back("start"); return 1; };
-    library.musicPlay = [](uint32_t handle) { calls.log.push_back("play " + std::to_string(handle)); return 1; };
-    library.free = [] { calls.log.push_back("free"); std::fputs("free called\n", stderr); return 1; };
-    library.failureText = [] { return "stand-in reason"; };
+    library.start = [](void*) { calls.log.push_back("start"); return 1; };
+    library.musicPlay = [](void*, uint32_t handle) { calls.log.push_back("play " + std::to_string(handle)); return 1; };
+    library.free = [](void*) { calls.log.push_back("free"); std::fputs("free called\n", stderr); return 1; };
+    library.failureText = [](void*) { return "stand-in reason"; };
     return library;
 }
 
@@ -41,7 +42,7 @@ class Music : public ::testing::Test {
 protected:
     void SetUp() override {
         calls = Calls();
-        demo->shell.music = recordingLibrary();
+        demo->platform.sound = recordingLibrary();
     }
     std::unique_ptr<Demo> demo = std::make_unique<Demo>();
 };
@@ -82,7 +83,7 @@ TEST(MusicDeathTest, NoOutputOrNoModuleEndsWith66WithoutFree) {
             calls.initResult = c.initResult;
             calls.loadResult = c.loadResult;
             auto demo = std::make_unique<Demo>();
-            demo->shell.music = recordingLibrary();
+            demo->platform.sound = recordingLibrary();
             startMusic(*demo);
             std::fputs("started\n", stderr);
         };

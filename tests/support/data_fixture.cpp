@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "assets/assets.h"
-#include "platform/posix_files.h"
+#include "support/standard_files.h"
 
 namespace fs = std::filesystem;
 
@@ -402,7 +402,7 @@ int32_t DataFixture::totalTriangles() const {
 
 std::unique_ptr<Demo> DataFixture::makeDemo() const {
     auto demo = std::make_unique<Demo>();
-    demo->platform.files = posixFileAccess();
+    demo->platform.files = standardFileAccess();
     return demo;
 }
 

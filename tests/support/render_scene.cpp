@@ -69,7 +69,18 @@ RenderScene::RenderScene(const std::vector<TestMesh>& meshes)
     render.renderTarget = target_.data();
     render.renderPitch = screenWidth;
     demo_->assets.textureBank = textureBank_.data() + textureSlotTexels;
-    buildGouraudTable(*demo_);
+    buildGouraudTable(render);
+}
+
+SpanSource RenderScene::spanSource() const {
+    const Renderer& render = demo_->render;
+    return {demo_->assets.textureBank + render.triangleRecord->textureOffset / 2, render.gouraudTable,
+            render.renderPitch};
+}
+
+void RenderScene::scanTriangleRecord() {
+    Renderer& render = demo_->render;
+    scanTriangle(*render.triangleRecord, render.edgeRecords, spanSource(), render.renderTarget);
 }
 
 void RenderScene::setTexture(int object, int t, std::array<std::array<int, 2>, 3> uv, int slot) {

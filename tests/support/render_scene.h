@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "render/scan.h"
-#include "shell/numeric.h"
+#include "render/span.h"
 #include "render/triangle.h"
 #include "shell/demo.h"
+#include "shell/numeric.h"
 
 struct TestMesh {
     std::vector<Point4> points;
@@ -31,6 +32,12 @@ public:
     std::vector<uint16_t>& target() { return target_; }
     uint16_t pixel(int x, int y) const { return target_[y * screenWidth + x]; }
     uint16_t gouraud(int colour, int level) const { return gouraud_[(colour << 5) | level]; }
+
+    // What the spans of the triangle record read: its texture in the bank, the shade table and
+    // the target's pitch, as the renderer hands them to the scan.
+    SpanSource spanSource() const;
+    // Scans the triangle record into the render target.
+    void scanTriangleRecord();
 
     // Gives a triangle its four (u, v) pairs in whole texels and a texture slot.
     void setTexture(int object, int t, std::array<std::array<int, 2>, 3> uv, int slot);

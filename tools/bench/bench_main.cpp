@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/posix_files.h"
-#include "platform/worker_threads.h"
+#include "platform/posix/files.h"
+#include "platform/threads/worker_threads.h"
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
@@ -187,7 +187,7 @@ BENCHMARK(BM_LoadAssets)->Unit(benchmark::kMillisecond);
 void BM_BuildGouraudTable(benchmark::State& state) {
     Demo& demo = loadedDemo();
     for (auto _ : state) {
-        buildGouraudTable(demo);
+        buildGouraudTable(demo.render);
         benchmark::ClobberMemory();
     }
 }
@@ -247,8 +247,10 @@ void setTriangle(Demo& demo, const int (&corners)[3][2]) {
 void BM_ScanTriangle(benchmark::State& state, const int (&corners)[3][2]) {
     Demo& demo = loadedDemo();
     setTriangle(demo, corners);
+    const TriangleRecord& tri = *demo.render.triangleRecord;
+    const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable, screenWidth};
     for (auto _ : state) {
-        scanTriangle(demo);
+        scanTriangle(tri, demo.render.edgeRecords, source, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }

@@ -10,10 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/module_render.h"
-#include "platform/posix_files.h"
-#include "platform/worker_threads.h"
+#include "platform/sdl/module_render.h"
+#include "platform/posix/files.h"
+#include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
+#include "shell/music.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -63,7 +64,7 @@ struct Progress {
 // program among others, lets go of everything its Demo holds.
 void releaseDemo(Demo& demo) {
     releaseBlocks(demo);
-    std::free(demo.shell.chunkyBuffer);
+    releaseMemory(demo.platform, demo.shell.chunkyBuffer);
     demo.shell.chunkyBuffer = nullptr;
 }
 
@@ -232,12 +233,13 @@ int runCapture(const CaptureOptions& options) {
     // The demo's start-up and music start, with the virtual clock in place of the system's and
     // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
+    OfflineSound sound;
     WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment());
     auto demo = std::make_unique<Demo>();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
+    demo->platform.sound = offlineSoundLibrary(sound);
     demo->platform.workers = workers.pool();
-    demo->shell.music = offlineSoundLibrary();
     startUp(*demo);
     startMusic(*demo);
     demo->shell.counter.secondStart = timeGetTime(*demo);
@@ -296,7 +298,7 @@ int runCapture(const CaptureOptions& options) {
                                                                           : schedule.ticksFor(frame - 1);
     if (lastTicks == 0.0f) lastTicks = 1.0f;
     const int64_t endMilliseconds = tickSumMilliseconds(clock.tickSum + static_cast<double>(lastTicks));
-    if (!finishOutputs(out, endMilliseconds, offlineModuleBytes(), why)) return failRun(captureExitOutput, why);
+    if (!finishOutputs(out, endMilliseconds, sound.module, why)) return failRun(captureExitOutput, why);
 
     stopMusic(*demo);
     releaseDemo(*demo);

@@ -1,12 +1,10 @@
-// "galaxy.mod": the demo's music, a piece in A minor at 125 BPM composed in code.
+// "galaxy.mod": the demo's music, a piece in A minor at 120 beats a minute composed in code and
+// timed to the pictures: each of their part changes falls on the first row of a section.
 #pragma once
 
 #include "tools/music/mod_file.h"
 
 namespace music {
-
-inline constexpr int kSpeed = 6;    // ticks a row
-inline constexpr int kTempo = 125;  // beats a minute: four rows a beat
 
 Module composeGalaxy();
 

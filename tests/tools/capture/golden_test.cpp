@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "capture_support.h"
-#include "platform/worker_threads.h"
+#include "platform/threads/worker_threads.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "assets/blocks.h"
-#include "platform/posix_files.h"
+#include "support/standard_files.h"
 #include "shell/demo.h"
 #include "support/data_fixture.h"
 #include "tools/data/builders.h"
@@ -46,7 +46,7 @@ protected:
         fs::remove_all(*root_);
         datamaker::writeDataSet(*files_, *root_);
         demo_ = new Demo;
-        demo_->platform.files = posixFileAccess();
+        demo_->platform.files = standardFileAccess();
         ScopedWorkingDirectory cwd(*root_);
         testing::internal::CaptureStdout();
         startUp(*demo_);
@@ -230,7 +230,7 @@ TEST_F(GeneratedData, MorphShapesFitAndKeepTheirObjectsWinding) {
     // Shape cycles: 0..2 object 0, 3..5 object 1, 6..9 object 3, 10..11 object 2.
     const int owner[12] = {0, 0, 0, 1, 1, 1, 3, 3, 3, 3, 2, 2};
     for (int s = 0; s < 12; ++s) {
-        const uint8_t* block = findShape(*demo_, s);
+        const uint8_t* block = findShape(demo_->scene, s);
         int32_t count;
         std::memcpy(&count, block, 4);
         EXPECT_GE(count, demo_->scene.objectCounts[owner[s]].pointCount) << "shape " << s;

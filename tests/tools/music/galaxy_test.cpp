@@ -1,5 +1,6 @@
 // The finished module as a listener gets it: loaded and rendered by libopenmpt at 44.1 kHz and measured.
 #include "tools/music/galaxy.h"
+#include "tools/music/timing.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
@@ -44,8 +45,9 @@ TEST_F(Galaxy, LoadsWithNothingInTheLog) {
   EXPECT_STREQ(type, "mod");
   openmpt_free_string(type);
   EXPECT_EQ(openmpt_module_get_num_channels(mod), 4);
-  EXPECT_EQ(openmpt_module_get_current_speed(mod), kSpeed);
-  EXPECT_EQ(openmpt_module_get_current_tempo(mod), kTempo);
+  // The tempo whose tick lasts 20 ms, and a first row of six ticks.
+  EXPECT_EQ(openmpt_module_get_current_tempo(mod), kTickTempo);
+  EXPECT_EQ(openmpt_module_get_current_speed(mod), 6);
   openmpt_module_destroy(mod);
 }
 

@@ -13,6 +13,9 @@ struct SDL_Texture;
 class Error {
 public:
     explicit Error(const char* message);
+    // An error that cannot be shown in a box: there is no display to show one on.
+    static Error withoutDisplay(const std::string& message);
+
     const char* message() const { return text.c_str(); }
     // Shows a message box captioned "Error" with the text (standard error as well, and alone
     // when no box can be shown), then ends the process with status 1.
@@ -20,6 +23,7 @@ public:
 
 private:
     std::string text;
+    bool boxCanBeShown = true;
 };
 
 // A direct-colour pixel format: bits per pixel and the channel masks.

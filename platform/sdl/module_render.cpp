@@ -1,5 +1,5 @@
 // Offline module rendering through libopenmpt: the same player as the live sound layer, no device.
-#include "platform/module_render.h"
+#include "platform/sdl/module_render.h"
 
 #include <algorithm>
 #include <exception>
@@ -7,21 +7,17 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
-#include "platform/posix_files.h"
-#include "platform/sound.h"
+#include "platform/posix/files.h"
+#include "platform/sdl/sound.h"
 
 namespace {
 
 constexpr uint32_t offlineHandle = 1;
 
-struct OfflineSound {
-    std::vector<uint8_t> module;
-    std::string failure;
-};
+OfflineSound& offlineOf(void* context) { return *static_cast<OfflineSound*>(context); }
 
-OfflineSound offline;
-
-uint32_t offlineMusicLoad(const char* file, uint32_t offset, uint32_t) {
+uint32_t offlineMusicLoad(void* context, const char* file, uint32_t offset, uint32_t) {
+    OfflineSound& offline = offlineOf(context);
     offline.failure.clear();
     std::vector<uint8_t> bytes;
     if (!readWholeFile(file, bytes, offline.failure)) return 0;
@@ -42,19 +38,20 @@ uint32_t offlineMusicLoad(const char* file, uint32_t offset, uint32_t) {
 
 }  // namespace
 
-SoundLibrary offlineSoundLibrary() {
+SoundLibrary offlineSoundLibrary(OfflineSound& sound) {
     SoundLibrary library;
-    library.getVersion = [] { return soundLibraryVersion; };
-    library.init = [](int, uint32_t, uint32_t, void*) { return 1; };
+    library.getVersion = [](void*) { return soundLibraryVersion; };
+    library.init = [](void*, int, uint32_t, uint32_t, void*) { return 1; };
     library.musicLoad = offlineMusicLoad;
-    library.start = [] { return 1; };
-    library.musicPlay = [](uint32_t handle) { return handle == offlineHandle && !offline.module.empty() ? 1 : 0; };
-    library.free = [] { return 1; };
-    library.failureText = [] { return offline.failure.c_str(); };
+    library.start = [](void*) { return 1; };
+    library.musicPlay = [](void* context, uint32_t handle) {
+        return handle == offlineHandle && !offlineOf(context).module.empty() ? 1 : 0;
+    };
+    library.free = [](void*) { return 1; };
+    library.failureText = [](void* context) { return offlineOf(context).failure.c_str(); };
+    library.context = &sound;
     return library;
 }
-
-const std::vector<uint8_t>& offlineModuleBytes() { return offline.module; }
 
 bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::vector<int16_t>& pcm,
                   std::string& why) {

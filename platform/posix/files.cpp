@@ -1,5 +1,5 @@
 // Read-only data-file access over POSIX descriptors.
-#include "platform/posix_files.h"
+#include "platform/posix/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,7 +9,7 @@
 
 namespace {
 
-int openRegular(const char* path, const char** why) {
+int openRegular(void*, const char* path, const char** why) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer before it could be refused.
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -31,13 +31,13 @@ int openRegular(const char* path, const char** why) {
     return fd;
 }
 
-int64_t sizeOf(int fd) {
+int64_t sizeOf(void*, int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return -1;
     return static_cast<int64_t>(info.st_size);
 }
 
-int64_t readAll(int fd, void* into, int64_t count) {
+int64_t readAll(void*, int fd, void* into, int64_t count) {
     auto* bytes = static_cast<unsigned char*>(into);
     int64_t done = 0;
     while (done < count) {
@@ -52,7 +52,7 @@ int64_t readAll(int fd, void* into, int64_t count) {
     return done;
 }
 
-void closeFile(int fd) { ::close(fd); }
+void closeFile(void*, int fd) { ::close(fd); }
 
 }  // namespace
 
@@ -68,23 +68,23 @@ FileAccess posixFileAccess() {
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
     const FileAccess files = posixFileAccess();
     const char* openFailure = "";
-    int handle = files.open(path, &openFailure);
+    int handle = files.open(files.context, path, &openFailure);
     if (handle < 0) {
         why = openFailure;
         return false;
     }
-    int64_t size = files.size(handle);
+    int64_t size = files.size(files.context, handle);
     bool ok = false;
     if (size < 0) {
         why = "its size cannot be read";
-    } else if (size > maxWholeFileBytes) {
+    } else if (size > wholeFileLimit) {
         why = "larger than 64 MiB";
     } else {
         bytes.resize(static_cast<size_t>(size));
-        int64_t got = files.read(handle, bytes.data(), size);
+        int64_t got = files.read(files.context, handle, bytes.data(), size);
         ok = got == size;
         if (!ok) why = got < 0 ? std::strerror(errno) : "file ended early";
     }
-    files.close(handle);
+    files.close(files.context, handle);
     return ok;
 }

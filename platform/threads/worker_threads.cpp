@@ -1,5 +1,5 @@
 // Worker threads over std::thread: a short spin, then a futex wait on the job counter.
-#include "platform/worker_threads.h"
+#include "platform/threads/worker_threads.h"
 
 #include <cstdlib>
 #include <cstring>

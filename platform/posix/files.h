@@ -8,11 +8,9 @@
 #include "shell/platform_hooks.h"
 
 // Regular files only, size from fstat of the open descriptor, reads looped until complete.
+// Descriptors are the handles; the table needs no context.
 FileAccess posixFileAccess();
 
-// Largest file the loader reads whole (object files, numbered animation files, the module).
-constexpr long long maxWholeFileBytes = 64ll * 1024 * 1024;
-
-// Reads a whole regular file of at most maxWholeFileBytes through posixFileAccess, for the
+// Reads a whole regular file of at most wholeFileLimit bytes through posixFileAccess, for the
 // module loaders. Returns false with a reason in why.
 bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& why);

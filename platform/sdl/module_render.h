@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/music.h"
+#include "shell/platform_hooks.h"
 
 // The output format of every offline render: 44100 sample frames per second, two channels.
 constexpr int32_t moduleRenderRate = 44100;
@@ -23,6 +23,8 @@ bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::ve
 // device. Loading follows the live layer's rules (a regular file of at most 64 MiB, read whole,
 // that libopenmpt can play) and keeps the module's bytes for renderModule; starting and playing
 // do nothing, since nothing is heard while frames are captured.
-SoundLibrary offlineSoundLibrary();
-// The bytes of the module the table loaded last; empty before any load.
-const std::vector<uint8_t>& offlineModuleBytes();
+struct OfflineSound {
+    std::vector<uint8_t> module;  // the bytes of the module loaded last; empty before any load
+    std::string failure;          // why the last load failed
+};
+SoundLibrary offlineSoundLibrary(OfflineSound& sound);

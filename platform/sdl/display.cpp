@@ -1,11 +1,12 @@
 // The display layer over SDL2: a scaled, letterboxed window fed with RGB565 frames.
-#include "platform/display.h"
+#include "platform/sdl/display.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -20,6 +21,59 @@ constexpr int implausibleFrameRun = 30;
 constexpr int desktopShareTenths = 9;
 
 [[noreturn]] void raiseSdlError() { throw Error(SDL_GetError()); }
+
+// Drivers that draw into memory and show nothing: the user may choose one, but SDL must not
+// fall back on one by itself, or the demo would play with no window anywhere.
+bool showsNoWindow(const char* driver) {
+    return SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0
+           || SDL_strcmp(driver, "evdev") == 0;
+}
+
+bool driverChosen() {
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && *chosen != '\0';
+}
+
+// Whether libwayland has anywhere to look for a compositor: without a socket, an absolute
+// display path or a runtime directory it fails at once, after printing a complaint of its own.
+bool waylandCanBeSought() {
+    const char* display = SDL_getenv("WAYLAND_DISPLAY");
+    return SDL_getenv("WAYLAND_SOCKET") != nullptr || SDL_getenv("XDG_RUNTIME_DIR") != nullptr
+           || (display != nullptr && display[0] == '/');
+}
+
+// SDL's drivers that show a window, in SDL's own order of preference, as a list for its hint.
+std::string windowDrivers() {
+    std::string list;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (name == nullptr || showsNoWindow(name)) continue;
+        if (SDL_strcmp(name, "wayland") == 0 && !waylandCanBeSought()) continue;
+        if (!list.empty()) list += ',';
+        list += name;
+    }
+    return list;
+}
+
+Error noDisplay(const std::string& cause) {
+    return Error::withoutDisplay("no display to show the window on (" + cause
+                                 + "): run it in a desktop session, under Xvfb (xvfb-run ./tunneldemo)"
+                                   " or headless with SDL_VIDEODRIVER=dummy");
+}
+
+// Starts SDL's video with the driver the user chose, or else with one that shows a window.
+void startVideo() {
+    if (driverChosen()) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) raiseSdlError();
+        return;
+    }
+    std::string drivers = windowDrivers();
+    if (drivers.empty()) throw noDisplay("this SDL has no driver that shows a window");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started != 0) throw noDisplay(SDL_GetError());
+}
 
 bool isModifierOnly(SDL_Keycode key) {
     switch (key) {
@@ -52,10 +106,16 @@ int windowScale(int width, int height) {
 
 Error::Error(const char* message) : text(message != nullptr ? message : "") {}
 
+Error Error::withoutDisplay(const std::string& message) {
+    Error error(message.c_str());
+    error.boxCanBeShown = false;
+    return error;
+}
+
 void Error::report() const {
     std::fprintf(stderr, "display error: %s\n", text.c_str());
     std::fflush(stderr);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
+    if (boxCanBeShown) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr);
     std::exit(displayErrorStatus);
 }
 
@@ -82,7 +142,7 @@ void Console::open(const char* title, int width, int height, const Format& forma
 
     // Ctrl-C and termination signals end the process as usual instead of posing as a key.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) raiseSdlError();
+    startVideo();
     videoStarted = true;
 
     int scale = windowScale(width, height);
@@ -99,7 +159,7 @@ void Console::open(const char* title, int width, int height, const Format& forma
     if (SDL_GetRendererInfo(renderer, &info) != 0) raiseSdlError();
     // Drivers without a display have nothing to wait for, whatever the renderer says.
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool headless = driver != nullptr && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0);
+    bool headless = driver != nullptr && showsNoWindow(driver);
     vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !headless;
 
     // Whole pixels, nearest-neighbour, the aspect kept with black bars when resized.

@@ -1,5 +1,5 @@
 // The sound layer over libopenmpt and SDL2 audio: one module, mixed on SDL's audio thread.
-#include "platform/sound.h"
+#include "platform/sdl/sound.h"
 
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
@@ -9,33 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_files.h"
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
+#include "platform/posix/files.h"
 
 namespace {
 
-constexpr uint32_t reportedVersion = 0x40000;
 constexpr int defaultRate = 44100;
 constexpr int outputChannels = 2;
-constexpr Uint16 bufferFrames = 1024;
 constexpr int bytesPerFrame = outputChannels * static_cast<int>(sizeof(int16_t));
 
-// Shared between the demo thread and the audio callback. The callback runs with the device
-// lock held, so the demo thread changes module and playing only under SDL_LockAudioDevice.
-struct SoundState {
-    bool audioStarted = false;
-    bool exitHookSet = false;
-    SDL_AudioDeviceID device = 0;
-    int rate = defaultRate;
-    openmpt_module* module = nullptr;
-    uint32_t handle = 0;
-    uint32_t lastHandle = 0;
-    bool playing = false;
-    std::string failure;
-};
-
-SoundState sound;
-
-void mix(void*, Uint8* stream, int length) {
+void mix(void* context, Uint8* stream, int length) {
+    SdlSound& sound = *static_cast<SdlSound*>(context);
     size_t frames = static_cast<size_t>(length / bytesPerFrame);
     size_t rendered = 0;
     if (sound.playing && sound.module != nullptr) {
@@ -45,18 +32,41 @@ void mix(void*, Uint8* stream, int length) {
     std::memset(stream + rendered * bytesPerFrame, 0, static_cast<size_t>(length) - rendered * bytesPerFrame);
 }
 
-// The exit paths that never reach BASS_Free (failed start-up, display error) must still stop
-// the audio thread before the process's exit tears down what it uses.
-void closeAtExit() { BASS_Free(); }
+#if defined(__linux__)
+void ignoreAlsaDiagnostic(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Where no audio device exists, ALSA's library prints lines of its own diagnostics on standard
+// error before SDL gives up; the failure already ends the demo with one line of ours naming
+// the cause. SDL uses the same shared libasound, so a silent handler set here holds for its
+// calls too. The library stays loaded: the handler lives in it.
+void silenceAlsaDiagnostics() {
+#if defined(__linux__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (setHandler != nullptr) setHandler(ignoreAlsaDiagnostic);
+#endif
+}
+
+SdlSound& soundOf(void* context) { return *static_cast<SdlSound*>(context); }
 
 }  // namespace
 
-uint32_t BASS_GetVersion() { return reportedVersion; }
+SdlSound::~SdlSound() { BASS_Free(*this); }
 
-int BASS_Init(int, uint32_t frequency, uint32_t, void*) {
+uint32_t BASS_GetVersion(SdlSound&) { return soundLibraryVersion; }
+
+int BASS_Init(SdlSound& sound, int, uint32_t frequency, uint32_t, void*) {
     if (sound.device != 0) return 1;
     sound.failure.clear();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    silenceAlsaDiagnostics();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         sound.failure = SDL_GetError();
         return 0;
@@ -67,8 +77,9 @@ int BASS_Init(int, uint32_t frequency, uint32_t, void*) {
     wanted.freq = frequency != 0 ? static_cast<int>(frequency) : defaultRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = outputChannels;
-    wanted.samples = bufferFrames;
+    wanted.samples = bufferFramesFor(wanted.freq);
     wanted.callback = mix;
+    wanted.userdata = &sound;
     SDL_AudioSpec obtained {};
     // No changes allowed: SDL converts to whatever the device really takes.
     sound.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -79,14 +90,19 @@ int BASS_Init(int, uint32_t frequency, uint32_t, void*) {
         return 0;
     }
     sound.rate = obtained.freq;
-    if (!sound.exitHookSet) {
-        std::atexit(closeAtExit);
-        sound.exitHookSet = true;
-    }
+    sound.bufferFrames = obtained.samples;
     return 1;
 }
 
-uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t) {
+uint16_t bufferFramesFor(int rate) {
+    uint32_t frames = 1;
+    while (frames * 2 * 1000 <= static_cast<uint64_t>(maxBufferMilliseconds) * static_cast<uint32_t>(rate) &&
+           frames * 2 <= 0x8000)
+        frames *= 2;
+    return static_cast<uint16_t>(frames);
+}
+
+uint32_t BASS_MusicLoad(SdlSound& sound, const char* file, uint32_t offset, uint32_t) {
     sound.failure.clear();
     if (sound.device == 0) {
         sound.failure = "sound output is not initialised";
@@ -126,13 +142,13 @@ uint32_t BASS_MusicLoad(const char* file, uint32_t offset, uint32_t) {
     return sound.handle;
 }
 
-int BASS_Start() {
+int BASS_Start(SdlSound& sound) {
     if (sound.device == 0) return 0;
     SDL_PauseAudioDevice(sound.device, 0);
     return 1;
 }
 
-int BASS_MusicPlay(uint32_t handle) {
+int BASS_MusicPlay(SdlSound& sound, uint32_t handle) {
     if (sound.device == 0 || handle == 0) return 0;
     SDL_LockAudioDevice(sound.device);
     bool known = handle == sound.handle && sound.module != nullptr;
@@ -144,7 +160,7 @@ int BASS_MusicPlay(uint32_t handle) {
     return known ? 1 : 0;
 }
 
-int BASS_Free() {
+int BASS_Free(SdlSound& sound) {
     // Closing the device waits for the audio thread to finish: nothing mixes after this.
     if (sound.device != 0) {
         SDL_CloseAudioDevice(sound.device);
@@ -163,16 +179,21 @@ int BASS_Free() {
     return 1;
 }
 
-const char* soundFailureText() { return sound.failure.c_str(); }
+const char* soundFailureText(const SdlSound& sound) { return sound.failure.c_str(); }
 
-SoundLibrary soundLibrary() {
+SoundLibrary soundLibrary(SdlSound& sound) {
     SoundLibrary library;
-    library.getVersion = BASS_GetVersion;
-    library.init = BASS_Init;
-    library.musicLoad = BASS_MusicLoad;
-    library.start = BASS_Start;
-    library.musicPlay = BASS_MusicPlay;
-    library.free = BASS_Free;
-    library.failureText = soundFailureText;
+    library.getVersion = [](void* context) { return BASS_GetVersion(soundOf(context)); };
+    library.init = [](void* context, int device, uint32_t frequency, uint32_t flags, void* window) {
+        return BASS_Init(soundOf(context), device, frequency, flags, window);
+    };
+    library.musicLoad = [](void* context, const char* file, uint32_t offset, uint32_t flags) {
+        return BASS_MusicLoad(soundOf(context), file, offset, flags);
+    };
+    library.start = [](void* context) { return BASS_Start(soundOf(context)); };
+    library.musicPlay = [](void* context, uint32_t handle) { return BASS_MusicPlay(soundOf(context), handle); };
+    library.free = [](void* context) { return BASS_Free(soundOf(context)); };
+    library.failureText = [](void* context) { return soundFailureText(soundOf(context)); };
+    library.context = &sound;
     return library;
 }

@@ -1,5 +1,5 @@
 // The millisecond clock over CLOCK_MONOTONIC.
-#include "platform/clock.h"
+#include "platform/posix/clock.h"
 
 #include <ctime>
 

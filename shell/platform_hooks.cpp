@@ -1,0 +1,41 @@
+// The core's side of the platform table: allocation with the C runtime as fallback, the exit and
+// the work handed to the worker threads.
+#include "shell/platform_hooks.h"
+
+#include <cstdlib>
+
+void* allocateMemory(const PlatformHooks& platform, size_t bytes) {
+    const Allocator& memory = platform.memory;
+    return memory.allocate ? memory.allocate(memory.context, bytes) : std::malloc(bytes);
+}
+
+void releaseMemory(const PlatformHooks& platform, void* block) {
+    if (block == nullptr) return;
+    const Allocator& memory = platform.memory;
+    if (memory.release) {
+        memory.release(memory.context, block);
+    } else {
+        std::free(block);
+    }
+}
+
+void endRun(const PlatformHooks& platform, int status) {
+    const ExitHook& hook = platform.exit;
+    if (hook.end == nullptr) std::exit(status);
+    hook.end(hook.context, status);
+    // A hook that comes back breaks its contract; the core cannot go on after its exit routine.
+    std::abort();
+}
+
+int32_t workerCount(const WorkerPool& workers) {
+    if (workers.run == nullptr || workers.count <= 1) return 1;
+    return workers.count < maxWorkers ? workers.count : maxWorkers;
+}
+
+void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context) {
+    if (workerCount(workers) == 1) {
+        job(context, 0);
+        return;
+    }
+    workers.run(workers.pool, job, context);
+}
