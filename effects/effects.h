@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-struct Demo;
+#include "shell/workers.h"
+
+struct Random;
+struct Scene;
 
 constexpr int heightFieldValues = 81920;  // 320 rows of 256
 
@@ -39,10 +42,24 @@ struct Effects {
     NameSprite sprite;
 };
 
-void waterStep(Demo& demo);
-void titleStep(Demo& demo);
-void fadeInLogo(Demo& demo);
-void drawEndPicture(Demo& demo);
-void nameSpriteStep(Demo& demo);
-// Blends frame spriteFrame at spriteX, spriteY into the chunky buffer, clipped to the screen.
-void drawNameSprite(Demo& demo);
+// One frame of the ripple: the first call lays the fields out and switches the water object on;
+// every call runs the wave from the source slot into the target slot of the texture bank, drops
+// new heights now and then and moves the water object's depth. With a worker pool the rows of
+// the wave are shared among its workers; the result is the same.
+void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random);
+void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
+               const WorkerPool& workers);
+
+// The title pictures, each drawing its frame onto the 320x200 screen and adding the frame's ticks
+// to the part clock; each returns true when its part has run its length.
+bool fadeInLogo(float& partClock, float ticks, const uint32_t* fadePicture, uint16_t* screen);
+bool stillLogo(float& partClock, float ticks, const uint16_t* logo, uint16_t* screen);
+bool splitSlide(Title& title, float& partClock, float ticks, const uint16_t* logo, uint16_t* screen);
+void drawEndPicture(const uint16_t* endPicture, uint16_t* screen);
+
+// The name sprite's frame: its position and the drifting object's centre from the shared key
+// paths, the sprite drawn, the frame advanced now and then.
+void nameSpriteStep(NameSprite& sprite, Scene& scene, const uint8_t* frames, uint16_t* screen, float ticks,
+                    Random& random);
+// Blends frame spriteFrame at spriteX, spriteY onto the screen, clipped to it.
+void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* screen);

@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/demo.h"
+#include "effects/effects.h"
+#include "scene/scene.h"
 #include "shell/numeric.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -46,8 +48,7 @@ void blendRow(uint16_t* __restrict out, const uint8_t* __restrict source, int64_
 
 }  // namespace
 
-void drawNameSprite(Demo& demo) {
-    const NameSprite& sprite = demo.effects.sprite;
+void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* screen) {
     // The rectangle in 64 bits, so that no position can overflow its far edge.
     const int64_t left = sprite.spriteX;
     const int64_t top = sprite.spriteY;
@@ -57,29 +58,27 @@ void drawNameSprite(Demo& demo) {
     const int64_t y1 = std::min<int64_t>(top + spriteHeight, screenHeight);
     if (x0 >= x1 || y0 >= y1) return;
 
-    const uint8_t* frame = demo.assets.nameSprites + sprite.spriteFrame * spriteFrameBytes;
-    uint16_t* screen = demo.shell.chunkyBuffer;
+    const uint8_t* frame = frames + sprite.spriteFrame * spriteFrameBytes;
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* source = frame + (y - top) * spriteRowBytes + (x0 - left) * spritePixelBytes;
         blendRow(screen + y * screenWidth + x0, source, x1 - x0);
     }
 }
 
-void nameSpriteStep(Demo& demo) {
-    NameSprite& sprite = demo.effects.sprite;
-    KeyPath* paths = demo.scene.sharedPaths;
-    SceneObject& drifting = demo.scene.objectRecords[driftingObject];
+void nameSpriteStep(NameSprite& sprite, Scene& scene, const uint8_t* frames, uint16_t* screen, float ticks,
+                    Random& random) {
+    KeyPath* paths = scene.sharedPaths;
+    SceneObject& drifting = scene.objectRecords[driftingObject];
 
-    const float ticks = demo.shell.frameTicks;
-    sprite.spriteX = truncToInt32(stepSharedPath(paths[0], ticks, demo.random));
-    sprite.spriteY = truncToInt32(stepSharedPath(paths[1], ticks, demo.random));
-    drifting.centerX = stepSharedPath(paths[2], ticks, demo.random);
-    drifting.centerY = stepSharedPath(paths[3], ticks, demo.random);
+    sprite.spriteX = truncToInt32(stepSharedPath(paths[0], ticks, random));
+    sprite.spriteY = truncToInt32(stepSharedPath(paths[1], ticks, random));
+    drifting.centerX = stepSharedPath(paths[2], ticks, random);
+    drifting.centerY = stepSharedPath(paths[3], ticks, random);
 
-    drawNameSprite(demo);
+    drawNameSprite(sprite, frames, screen);
 
     // One frame change per period however long the frame; the last frame stays.
-    sprite.spriteTimer += demo.shell.frameTicks;
+    sprite.spriteTimer += ticks;
     if (sprite.spriteTimer >= spriteFrameTicks) {
         sprite.spriteTimer = 0.0f;
         if (sprite.spriteFrame < spriteLastFrame) ++sprite.spriteFrame;

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/demo.h"
+#include "assets/assets.h"
+#include "effects/effects.h"
+#include "scene/scene.h"
+#include "shell/random.h"
 
 namespace {
 
@@ -55,10 +58,10 @@ void waveRow(const int32_t* __restrict current, int32_t* __restrict next, int32_
 }
 
 // Sets the four cells of one drop in waterHeightsB; x is drawn before y.
-void dropOnce(Demo& demo) {
-    int x = demo.random.rand() % 255;
-    int y = demo.random.rand() % 255;
-    int32_t* heights = demo.effects.water.waterHeightsB;
+void dropOnce(Water& water, Random& random) {
+    int x = random.rand() % 255;
+    int y = random.rand() % 255;
+    int32_t* heights = water.waterHeightsB;
     int cell = y * fieldStride + x;
     heights[cell] = dropHeight;
     heights[cell + 1] = dropHeight;
@@ -66,19 +69,17 @@ void dropOnce(Demo& demo) {
     heights[cell + fieldStride + 1] = dropHeight;
 }
 
-void dropBatch(Demo& demo) {
-    for (int i = 0; i < dropsPerBatch; ++i) dropOnce(demo);
+void dropBatch(Water& water, Random& random) {
+    for (int i = 0; i < dropsPerBatch; ++i) dropOnce(water, random);
 }
 
-void setUpWater(Demo& demo) {
-    Water& water = demo.effects.water;
+void setUpWater(Water& water, SceneObject& object, Random& random) {
     std::fill_n(water.waterHeightsA, heightFieldValues, 0);
     std::fill_n(water.waterHeightsB, heightFieldValues, 0);
     water.currentField = water.waterHeightsB;
     water.previousField = water.waterHeightsA;
-    dropBatch(demo);
+    dropBatch(water, random);
 
-    SceneObject& object = demo.scene.objectRecords[waterObject];
     object.active = 1.0f;
     object.spinZ = 4.0f;
     object.centerX = 160.0f;
@@ -181,8 +182,7 @@ bool readsTarget(const WavePass& pass, int64_t targetStart) {
 
 // One step of the wave: the new heights overwrite the older field, which becomes the current
 // one, and every new height displaces the read of its texel from the source slot.
-void wavePass(Demo& demo) {
-    Water& water = demo.effects.water;
+void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
     const int32_t* current = water.currentField;
     int32_t* next = water.previousField;
     water.currentField = next;
@@ -190,17 +190,17 @@ void wavePass(Demo& demo) {
 
     const WavePass pass{current,
                         next,
-                        demo.assets.textureBank - textureSlotTexels,
+                        textureBank - textureSlotTexels,
                         (static_cast<int64_t>(water.waterSourceSlot) + 1) * textureSlotTexels,
-                        demo.assets.textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
-                        workerCount(demo.platform.workers),
+                        textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
+                        workerCount(workers),
                         water.rowLowest,
                         water.rowHighest};
     if (pass.workers > 1) {
-        runOnWorkers(demo.platform.workers, waveHeightsJob, const_cast<WavePass*>(&pass));
+        runOnWorkers(workers, waveHeightsJob, const_cast<WavePass*>(&pass));
         const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
         if (!readsTarget(pass, targetStart)) {
-            runOnWorkers(demo.platform.workers, copyTexelsJob, const_cast<WavePass*>(&pass));
+            runOnWorkers(workers, copyTexelsJob, const_cast<WavePass*>(&pass));
             return;
         }
         // Rows read what earlier rows of this step wrote: copy them one after another.
@@ -217,26 +217,28 @@ void wavePass(Demo& demo) {
 
 }  // namespace
 
-void waterStep(Demo& demo) {
-    Water& water = demo.effects.water;
-    const float frameTicks = demo.shell.frameTicks;
+void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random) {
+    waterStep(water, scene, textureBank, frameTicks, random, WorkerPool{});
+}
 
+void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random,
+               const WorkerPool& workers) {
+    SceneObject& object = scene.objectRecords[waterObject];
     if (water.waterFirstCall) {
         water.waterFirstCall = false;
-        setUpWater(demo);
+        setUpWater(water, object, random);
     }
 
-    wavePass(demo);
+    wavePass(water, textureBank, workers);
 
     water.dropTimer += frameTicks;
     if (water.dropTimer >= dropInterval) {
         // However long the frame, one batch; the excess time is dropped.
         water.dropTimer = 0.0f;
-        dropBatch(demo);
+        dropBatch(water, random);
     }
 
     // Swing object 18 in depth between 100 and 300; it may overshoot by one frame's movement.
-    SceneObject& object = demo.scene.objectRecords[waterObject];
     if (object.offsetZ <= depthLow) water.waterDepthStep = depthSpeed;
     if (object.offsetZ >= depthHigh) water.waterDepthStep = -depthSpeed;
     object.offsetZ = object.offsetZ + frameTicks * water.waterDepthStep;

@@ -1,7 +1,6 @@
 // The object transform: angles, rotation matrices, light direction and camera-space points.
-#include <cmath>
-
 #include "scene/scene.h"
+#include "scene/trig.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ struct Trig {
 };
 
 Trig trigOf(float a, float b, float c) {
-    return {std::cos(a), std::sin(a), std::cos(b), std::sin(b), std::cos(c), std::sin(c)};
+    return {cosineOf(a), sineOf(a), cosineOf(b), sineOf(b), cosineOf(c), sineOf(c)};
 }
 
 // Rotation by A about z, then B about y, then C about x, row-major.

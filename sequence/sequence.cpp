@@ -19,6 +19,13 @@ constexpr float bounceBottom = -60.0f;
 // Part 7 shifts the second pair of path-driven objects to the right of the first.
 constexpr float pathDriveShiftX = 150.0f;
 
+// The first parts: part -1 ends only beyond its length; part 0's slide-in ends on the screen
+// centre; part 1 holds.
+constexpr float waitLength = 100.0f;
+constexpr float holdLength = 400.0f;
+constexpr float slideEndX = 160.0f;
+constexpr float slideEndY = 100.0f;
+
 bool inPart(const Demo& demo, int part) { return demo.sequence.partNumber == static_cast<float>(part); }
 
 SceneObject& object(Demo& demo, int index) { return demo.scene.objectRecords[index]; }
@@ -246,7 +253,53 @@ bool morphGateOpen(const Demo& demo) {
     return false;
 }
 
+// Part -1: wait with the water alone.
+void waitCheck(Demo& demo) {
+    Sequence& sequence = demo.sequence;
+    sequence.partClock += demo.shell.frameTicks;
+    if (sequence.partClock > waitLength) changePart(demo, 0);
+}
+
+// Part 0: objects 0 and 1 slide in from 360, 300 toward the screen centre.
+void slideInCheck(Demo& demo) {
+    SceneObject* objects = demo.scene.objectRecords;
+    const float frameTicks = demo.shell.frameTicks;
+    if (objects[0].centerX > slideEndX) {
+        for (int i = 0; i < 2; ++i) {
+            objects[i].centerX -= frameTicks;
+            objects[i].centerY -= frameTicks;
+        }
+    }
+    if (objects[0].centerX <= slideEndX || objects[0].centerY < slideEndY) changePart(demo, 1);
+}
+
+// Part 1: hold the morphing objects.
+void holdCheck(Demo& demo) {
+    Sequence& sequence = demo.sequence;
+    sequence.partClock += demo.shell.frameTicks;
+    if (sequence.partClock >= holdLength) changePart(demo, 2);
+}
+
 }  // namespace
+
+void titleStep(Demo& demo) {
+    // Each check runs if the part is its own when it is reached, so a part started by an
+    // earlier check has its own check run in the same frame.
+    Sequence& sequence = demo.sequence;
+    const float ticks = demo.shell.frameTicks;
+    uint16_t* screen = demo.shell.chunkyBuffer;
+    const uint16_t* logo = demo.assets.logoPicture;
+    if (inPart(demo, -2) && splitSlide(demo.effects.title, sequence.partClock, ticks, logo, screen)) {
+        changePart(demo, -1);
+    }
+    if (inPart(demo, -1)) waitCheck(demo);
+    if (inPart(demo, 0)) slideInCheck(demo);
+    if (inPart(demo, 1)) holdCheck(demo);
+    if (inPart(demo, -4) && fadeInLogo(sequence.partClock, ticks, demo.assets.fadePicture, screen)) {
+        changePart(demo, -3);
+    }
+    if (inPart(demo, -3) && stillLogo(sequence.partClock, ticks, logo, screen)) changePart(demo, -2);
+}
 
 void changePart(Demo& demo, int newPart) {
     Sequence& sequence = demo.sequence;
@@ -258,7 +311,11 @@ void changePart(Demo& demo, int newPart) {
 
 void sequenceStep(Demo& demo) {
     // Each check reads partNumber afresh, so a change made by one step is seen by the next.
-    if (demo.sequence.partNumber < 3.0f) waterStep(demo);
+    auto water = [&] {
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random,
+                  demo.platform.workers);
+    };
+    if (demo.sequence.partNumber < 3.0f) water();
     if (inPart(demo, 3)) object(demo, 19).active = 0.0f;
     if (inPart(demo, 3)) changePart(demo, 4);
     if (inPart(demo, 2)) timePart(demo, 2, part2Length);
@@ -270,11 +327,11 @@ void sequenceStep(Demo& demo) {
     if (inPart(demo, 6)) timePart(demo, 6, bouncePartLength);
     if (inPart(demo, 7)) timePart(demo, 7, bouncePartLength);
     if (inPart(demo, 8)) timePart(demo, 8, bouncePartLength);
-    if (inPart(demo, 9)) waterStep(demo);
+    if (inPart(demo, 9)) water();
     if (inPart(demo, 9)) timePart(demo, 9, part9Length);
-    if (inPart(demo, 8)) waterStep(demo);
+    if (inPart(demo, 8)) water();
     if (inPart(demo, 7)) pathDrive(demo);
-    if (inPart(demo, 10)) drawEndPicture(demo);
+    if (inPart(demo, 10)) drawEndPicture(demo.assets.endPicture, demo.shell.chunkyBuffer);
 
     updateWander(demo.scene, demo.shell.frameTicks, demo.random);
     if (inPart(demo, 4)) {
@@ -297,6 +354,9 @@ void sequenceStep(Demo& demo) {
     demo.render.renderPitch = screenWidth;
     drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers);
 
-    if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) nameSpriteStep(demo);
+    if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) {
+        nameSpriteStep(demo.effects.sprite, demo.scene, demo.assets.nameSprites, demo.shell.chunkyBuffer,
+                       demo.shell.frameTicks, demo.random);
+    }
     if (demo.sequence.partNumber < 2.0f) titleStep(demo);
 }

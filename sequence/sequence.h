@@ -12,5 +12,9 @@ struct Sequence {
 void sequenceStep(Demo& demo);
 
 // Moves the script to newPart: partNumber := newPart, partClock := 0, then that change's
-// object settings. Used by the script itself and by the title step's checks.
+// object settings. Every part change goes through here.
 void changePart(Demo& demo, int newPart);
+
+// The parts before the scene takes over (-4 to 1): the title pictures and the checks that end
+// the first parts.
+void titleStep(Demo& demo);

@@ -37,6 +37,22 @@ struct EffectsRig {
     uint16_t* bank() { return demo->assets.textureBank; }
     uint16_t* slot(int n) { return bank() + n * textureSlotTexels; }
     void ticks(float frameTicks) { demo->shell.frameTicks = frameTicks; }
+
+    // The effects' steps on the rig's records, as the script calls them.
+    void waterStep() {
+        Demo& d = *demo;
+        ::waterStep(d.effects.water, d.scene, d.assets.textureBank, d.shell.frameTicks, d.random);
+    }
+    void nameSpriteStep() {
+        Demo& d = *demo;
+        ::nameSpriteStep(d.effects.sprite, d.scene, d.assets.nameSprites, d.shell.chunkyBuffer, d.shell.frameTicks,
+                         d.random);
+    }
+    void drawNameSprite() { ::drawNameSprite(demo->effects.sprite, demo->assets.nameSprites, demo->shell.chunkyBuffer); }
+    bool fadeInLogo() {
+        Demo& d = *demo;
+        return ::fadeInLogo(d.sequence.partClock, d.shell.frameTicks, d.assets.fadePicture, d.shell.chunkyBuffer);
+    }
 };
 
 // Fills a block with a fixed pseudo-random pattern, so that any misplaced element shows.

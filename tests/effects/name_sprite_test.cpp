@@ -72,7 +72,7 @@ TEST(NameSpriteBlend, ClipsTheRectangleToTheScreen) {
         spellFrame(rig, 2);
         rig.placeSprite(c.x, c.y, 2);
 
-        drawNameSprite(*rig.demo);
+        rig.drawNameSprite();
 
         int drawn = 0;
         for (int y = 0; y < screenHeight; ++y) {
@@ -118,7 +118,7 @@ TEST(NameSpriteBlend, FieldsSaturateAloneAndNegativeAmountsBorrow) {
         rig.setAmounts(3, 7, 11, c.blue, c.green, c.red);
         rig.placeSprite(50, 20, 3);
 
-        drawNameSprite(*rig.demo);
+        rig.drawNameSprite();
 
         EXPECT_EQ(rig.chunky[y * screenWidth + x], c.expected);
         rig.chunky[y * screenWidth + x] = before[y * screenWidth + x];
@@ -148,7 +148,7 @@ TEST(NameSpriteStep, OneFrameChangePerPeriodStayingOnTheLast) {
         SCOPED_TRACE(testing::Message() << "step of " << s.ticks);
         std::fill(rig.chunky.begin(), rig.chunky.end(), uint16_t{0});
         rig.ticks(s.ticks);
-        nameSpriteStep(*rig.demo);
+        rig.nameSpriteStep();
         EXPECT_EQ(rig.chunky[99 * screenWidth + 159], frameBefore + 1) << "the frame is drawn before the timer moves on";
         EXPECT_EQ(rig.demo->effects.sprite.spriteFrame, s.frameAfter);
         EXPECT_EQ(rig.demo->effects.sprite.spriteTimer, s.timerAfter);
@@ -172,7 +172,7 @@ TEST(NameSpriteStep, PositionsComeFromTheSharedPathsAndObject19Drifts) {
     holdPath(paths[3], 33.5f);
     rig.ticks(0.0f);
 
-    nameSpriteStep(*rig.demo);
+    rig.nameSpriteStep();
 
     EXPECT_EQ(rig.demo->effects.sprite.spriteX, -10);  // truncated toward zero
     EXPECT_EQ(rig.demo->effects.sprite.spriteY, 150);
@@ -197,7 +197,7 @@ TEST(NameSpriteStep, StepsTheFourSharedPathsInOrderEvenWhenNothingIsDrawn) {
     reference->shell.frameTicks = 60.0f;
     for (KeyPath& path : expected) stepSharedPath(path, reference->shell.frameTicks, reference->random);
 
-    nameSpriteStep(*rig.demo);
+    rig.nameSpriteStep();
 
     EXPECT_TRUE(std::all_of(rig.chunky.begin(), rig.chunky.end(), [](uint16_t p) { return p == 0; }));
     for (int i = 0; i < 4; ++i) {

@@ -54,7 +54,7 @@ TEST(FadeIn, ScalesEachChannelByTheLevelOfTheFramesStart) {
         rig.part(-4.0f, c.clock);
         rig.ticks(0.0f);
 
-        fadeInLogo(*rig.demo);
+        rig.fadeInLogo();
 
         for (int i = 0; i < screenPixels; ++i) {
             bool lit = std::find(std::begin(where), std::end(where), i) != std::end(where);
@@ -78,11 +78,9 @@ TEST(FadeIn, AFrameCarryingTheClockPastTheEndDrawsWithItsStartLevel) {
     std::fill(rig.fade.begin(), rig.fade.end(), fadePixel(255, 255, 255));
     rig.part(-4.0f, 254.9f);
     rig.ticks(45.1f);
-    fadeInLogo(*rig.demo);
+    EXPECT_TRUE(rig.fadeInLogo()) << "the fade has run its length";
     // Level 254: red 31, green 63, blue 31.
     EXPECT_TRUE(std::all_of(rig.chunky.begin(), rig.chunky.end(), [](uint16_t p) { return p == 0xFFFF; }));
-    EXPECT_EQ(rig.partNumber(), -3.0f);
-    EXPECT_EQ(rig.partClock(), 0.0f);
 }
 
 TEST(TitleStages, EndOfFadeShowsTheStillLogoInTheSameFrame) {
@@ -258,7 +256,7 @@ TEST(FirstPartChecks, ChangesMadeByOneCheckAreSeenByTheLaterChecksOfTheFrame) {
 
 TEST(EndPicture, CoversTheWholeScreen) {
     TitleRig rig;
-    drawEndPicture(*rig.demo);
+    drawEndPicture(rig.demo->assets.endPicture, rig.demo->shell.chunkyBuffer);
     EXPECT_EQ(rig.chunky, rig.endPicture);
 }
 

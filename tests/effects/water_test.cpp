@@ -52,7 +52,7 @@ TEST(WaterSetUp, FirstCallZeroesFieldsDropsIntoBAndSwitchesObject18On) {
     std::fill(rig.heightsB.begin(), rig.heightsB.end(), -9);
     rig.ticks(0.0f);
 
-    waterStep(*rig.demo);
+    rig.waterStep();
 
     const Water& water = rig.demo->effects.water;
     EXPECT_FALSE(water.waterFirstCall);
@@ -81,24 +81,24 @@ TEST(WaterSetUp, FirstCallZeroesFieldsDropsIntoBAndSwitchesObject18On) {
 TEST(WaterSetUp, RolesAlternateEveryStepAndSetUpRunsOnce) {
     EffectsRig rig;
     rig.ticks(0.0f);
-    waterStep(*rig.demo);
+    rig.waterStep();
     std::vector<int32_t> dropsInB = rig.heightsB;
 
-    waterStep(*rig.demo);
+    rig.waterStep();
     const Water& water = rig.demo->effects.water;
     EXPECT_EQ(water.currentField, rig.heightsB.data());
     EXPECT_EQ(water.previousField, rig.heightsA.data());
     EXPECT_NE(rig.heightsB, dropsInB);  // the second step wrote B
     EXPECT_EQ(rig.demo->random.state, advanced(Random{}, 20).state);
 
-    waterStep(*rig.demo);
+    rig.waterStep();
     EXPECT_EQ(water.currentField, rig.heightsA.data());
 }
 
 TEST(WavePass, AllZeroHeightsCopyTheSourceAndTouchNoOtherSlot) {
     SteadyWater rig;
     std::vector<uint16_t> before = rig.bankWithGuard;
-    waterStep(*rig.demo);
+    rig.waterStep();
 
     for (int slot = -1; slot < textureSlots; ++slot) {
         const uint16_t* expected = before.data() + (slot + 1) * textureSlotTexels;
@@ -140,7 +140,7 @@ TEST(WavePass, NewHeightDisplacesTheTexelReadInTheWholeBank) {
         const int k = c.cell - stride;
         ASSERT_NE(rig.bank()[c.readIndex], rig.slot(c.sourceSlot)[k]) << "fixture cannot tell the reads apart";
 
-        waterStep(*rig.demo);
+        rig.waterStep();
 
         EXPECT_EQ(rig.heightsA[c.cell], c.newHeight);
         EXPECT_EQ(std::count_if(rig.heightsA.begin(), rig.heightsA.end(), [](int32_t h) { return h != 0; }), 1);
@@ -173,7 +173,7 @@ TEST(WavePass, NeighboursAreThoseOfTheFlatArrayExceptTheCarriedFirstPair) {
         SCOPED_TRACE(testing::Message() << "spike at " << c.cell);
         SteadyWater rig;
         rig.heightsB[c.cell] = 1000;
-        waterStep(*rig.demo);
+        rig.waterStep();
         std::set<int> reached;
         for (int j = 0; j < heightFieldValues; ++j) {
             if (rig.heightsA[j] == 0) continue;
@@ -188,7 +188,7 @@ TEST(WavePass, NeighboursAreThoseOfTheFlatArrayExceptTheCarriedFirstPair) {
 TEST(WavePass, NeighbourSumWrapsToThirtyTwoBits) {
     SteadyWater rig;
     std::fill(rig.heightsB.begin(), rig.heightsB.end(), INT32_MAX);
-    waterStep(*rig.demo);
+    rig.waterStep();
     // Four maxima wrap to -4, halved -2, damped -1; the first pair adds only three (their left
     // neighbour is the carried 0): 2^31 - 3, halved 1073741822, damped 1040187391.
     EXPECT_EQ(rig.heightsA[256], 1040187391);
@@ -220,7 +220,7 @@ TEST(DropTimer, OneBatchPerPeriodHoweverLongTheFrameIntoFieldBInEitherRole) {
         SCOPED_TRACE(testing::Message() << "frame of " << f.ticks);
         Random before = rig.demo->random;
         rig.ticks(f.ticks);
-        waterStep(*rig.demo);
+        rig.waterStep();
         EXPECT_EQ(rig.water().dropTimer, f.timerAfter);
         EXPECT_EQ(rig.demo->random.state, advanced(before, f.drops ? 20 : 0).state);
         if (f.drops) {
@@ -252,7 +252,7 @@ TEST(DepthSwing, TurnsAtTheBoundsAndMayOvershootByOneFrame) {
         rig.objects[18].offsetZ = c.z;
         rig.water().waterDepthStep = c.step;
         rig.ticks(c.ticks);
-        waterStep(*rig.demo);
+        rig.waterStep();
         EXPECT_EQ(rig.water().waterDepthStep, c.stepAfter);
         EXPECT_EQ(rig.objects[18].offsetZ, c.zAfter);
     }

@@ -197,7 +197,7 @@ void BM_WaterStep(benchmark::State& state) {
     Demo& demo = loadedDemo();
     demo.shell.frameTicks = 1.0f;
     for (auto _ : state) {
-        waterStep(demo);
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random);
         benchmark::ClobberMemory();
     }
 }
@@ -266,7 +266,7 @@ void BM_FadeInLogo(benchmark::State& state) {
     for (auto _ : state) {
         demo.sequence.partNumber = -4.0f;
         demo.sequence.partClock = 128.0f;
-        fadeInLogo(demo);
+        fadeInLogo(demo.sequence.partClock, demo.shell.frameTicks, demo.assets.fadePicture, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }
@@ -280,7 +280,7 @@ void BM_NameSpriteBlend(benchmark::State& state) {
     sprite.spriteY = 50;
     sprite.spriteFrame = 2;
     for (auto _ : state) {
-        drawNameSprite(demo);
+        drawNameSprite(demo.effects.sprite, demo.assets.nameSprites, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }

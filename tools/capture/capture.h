@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/platform_hooks.h"
+#include "tools/capture/frame_log.h"
 
 // Exit statuses of the tool's own failures; start-up keeps the demo's statuses (22, 66, 67).
 constexpr int captureExitUsage = 2;   // a bad command line
@@ -84,13 +85,6 @@ int64_t videoFramesBefore(int64_t milliseconds);
 
 // ---------------------------------------------------------------------------------------------
 // Frame outputs
-
-// 64-bit FNV-1a over a byte range.
-uint64_t fnv1a64(const void* bytes, size_t size);
-
-// One log line: frame, frameTicks, partNumber and partClock after the frame, picture hash.
-std::string formatLogLine(int64_t frame, float frameTicks, float partNumber, float partClock,
-                          uint64_t hash);
 
 // "frame_NNNNNN.<extension>", six digits of the frame index.
 std::string frameFileName(int64_t frame, const char* extension);

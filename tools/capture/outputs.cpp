@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint64_t fnvOffsetBasis = 14695981039346656037ull;
-constexpr uint64_t fnvPrime = 1099511628211ull;
-
 // Bit replication widens a channel so that its largest value becomes 255.
 constexpr uint8_t widen5(unsigned value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
 constexpr uint8_t widen6(unsigned value) { return static_cast<uint8_t>((value << 2) | (value >> 4)); }
@@ -48,25 +45,6 @@ void putLittle32(uint8_t* at, uint32_t value) {
 }
 
 }  // namespace
-
-uint64_t fnv1a64(const void* bytes, size_t size) {
-    const auto* byte = static_cast<const uint8_t*>(bytes);
-    uint64_t hash = fnvOffsetBasis;
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= byte[i];
-        hash *= fnvPrime;
-    }
-    return hash;
-}
-
-std::string formatLogLine(int64_t frame, float frameTicks, float partNumber, float partClock,
-                          uint64_t hash) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%" PRId64 "\t%.9g\t%.9g\t%.9g\t%016llx\n", frame,
-                  static_cast<double>(frameTicks), static_cast<double>(partNumber),
-                  static_cast<double>(partClock), static_cast<unsigned long long>(hash));
-    return line;
-}
 
 std::string frameFileName(int64_t frame, const char* extension) {
     char name[64];

@@ -1,0 +1,19 @@
+// The demo's frame loop turned inside out for a browser, which calls the page once per display
+// frame instead of letting a loop wait for the display.
+#pragma once
+
+#include <cstdint>
+
+struct Demo;
+
+struct WebRun {
+    bool keyPressed = false;   // a key has been pressed since the last frame
+    int64_t framesDrawn = 0;
+};
+
+// One pass of the frame loop, called at each display frame with the clock reading that frame's
+// time. The time since the previous call (the previous frame drawn and shown) becomes frameTicks;
+// a key pressed since then ends the run in the orderly way (the music stops, status 0) through
+// the exit routine; otherwise drawStep (drawFrame in the page) draws the frame into the chunky
+// buffer for the page to show.
+void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&));
