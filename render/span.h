@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "render/opaque_fill.h"
 #include "shell/numeric.h"
 
 #if defined(__SSE2__)
@@ -105,18 +106,7 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     const uint16_t* gouraud = source.gouraud;
     uint16_t* pixel = row + xl;
     if constexpr (filler == SpanFiller::opaque) {
-        auto plot = [&]() {
-            const uint32_t texel = texture[texelIndex(u, v)];
-            *pixel++ = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
-            u += du;
-            v += dv;
-            shade += dshade;
-        };
-        if (count & 1) plot();
-        for (count >>= 1; count > 0; --count) {
-            plot();
-            plot();
-        }
+        fillOpaque({pixel, count, u, v, shade, du, dv, dshade, texture, gouraud});
     } else {
         // The level-8 colours of a run of pixels are fetched first, then added to the target
         // together. Texel 0 needs no test: black at level 8 is 0, which adds nothing.

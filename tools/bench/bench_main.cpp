@@ -16,6 +16,7 @@
 
 #include "platform/posix/files.h"
 #include "platform/threads/worker_threads.h"
+#include "render/opaque_fill.h"
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
@@ -223,6 +224,34 @@ void BM_FillSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_FillSpan<SpanFiller::opaque>)->Name("BM_FillSpan/opaque/320px");
 BENCHMARK(BM_FillSpan<SpanFiller::additive>)->Name("BM_FillSpan/additive/320px");
+
+// The opaque pixel loops on the spans a frame has most: 1 to 17 pixels (9 on average), each
+// loop this processor can run.
+void BM_OpaqueFill(benchmark::State& state, int variant) {
+    const OpaqueFillVariant& loop = opaqueFillVariants[variant];
+    if (!loop.usable) {
+        state.SkipWithError("this processor cannot run it");
+        return;
+    }
+    Demo& demo = loadedDemo();
+    int row = 0, length = 1;
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        const OpaqueRun run{demo.shell.chunkyBuffer + row * screenWidth + 40, length, (10 + row) * fixedOne,
+                            row * fixedOne, 4 * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4, fixedOne,
+                            demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable};
+        loop.fill(run);
+        benchmark::ClobberMemory();
+        pixels += length;
+        row = row == screenHeight - 1 ? 0 : row + 1;
+        length = length == 17 ? 1 : length + 1;
+    }
+    state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate |
+                                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_OpaqueFill, scalar, 0);
+BENCHMARK_CAPTURE(BM_OpaqueFill, avx2, 1);
+BENCHMARK_CAPTURE(BM_OpaqueFill, avx512, 2);
 
 // A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
 // shades rising from level 6 to 26.
