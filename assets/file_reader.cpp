@@ -1,97 +1,112 @@
-// Opening, measuring and reading data files through the platform's file access.
+// The one way data files are read: opened, sized and read through the platform's file access.
 #include "assets/file_reader.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "shell/demo.h"
 
-int openDataFile(Demo& demo, const char* path) {
-    const FileAccess& files = demo.platform.files;
-    if (files.open == nullptr) failFile(demo, path, "no file access was set up");
-    const char* why = "cannot be opened";
-    int handle = files.open(files.context, path, &why);
-    if (handle < 0) {
-        char problem[160];
-        std::snprintf(problem, sizeof problem, "cannot be opened (%s)", why ? why : "unknown reason");
-        failFile(demo, path, problem);
-    }
-    return handle;
+namespace {
+
+Problem makeProblem(Problem::Kind kind, const char* format, va_list values) {
+    Problem problem;
+    problem.kind = kind;
+    std::vsnprintf(problem.text, sizeof problem.text, format, values);
+    return problem;
 }
 
-int64_t dataFileSize(Demo& demo, int handle, const char* path) {
-    const FileAccess& files = demo.platform.files;
-    int64_t size = files.size(files.context, handle);
+}  // namespace
+
+Problem fileProblem(const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    Problem problem = makeProblem(Problem::file, format, values);
+    va_end(values);
+    return problem;
+}
+
+Problem memoryProblem(const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    Problem problem = makeProblem(Problem::memory, format, values);
+    va_end(values);
+    return problem;
+}
+
+Problem openDataFile(const FileAccess& files, const char* path, DataFile& file) {
+    if (files.open == nullptr) return fileProblem("no file access was set up");
+    const char* why = nullptr;
+    const int handle = files.open(files.context, path, &why);
+    if (handle < 0) return fileProblem("cannot be opened (%s)", why ? why : "unknown reason");
+    const int64_t size = files.size(files.context, handle);
     if (size < 0) {
-        closeDataFile(demo, handle);
-        failFile(demo, path, "its size cannot be taken");
+        files.close(files.context, handle);
+        return fileProblem("its size cannot be taken");
     }
-    return size;
+    file = DataFile{&files, handle, size};
+    return {};
 }
 
-void readDataFile(Demo& demo, int handle, const char* path, void* into, size_t bytes) {
-    if (bytes == 0) return;
-    const FileAccess& files = demo.platform.files;
-    int64_t got = files.read(files.context, handle, into, static_cast<int64_t>(bytes));
-    if (got < 0) {
-        closeDataFile(demo, handle);
-        failFile(demo, path, "read error");
-    }
+Problem readDataFile(DataFile& file, void* into, size_t bytes) {
+    if (bytes == 0) return {};
+    const FileAccess& files = *file.files;
+    const int64_t got = files.read(files.context, file.handle, into, static_cast<int64_t>(bytes));
+    if (got < 0) return fileProblem("read error");
     if (static_cast<uint64_t>(got) < bytes) {
-        closeDataFile(demo, handle);
-        char problem[160];
-        std::snprintf(problem, sizeof problem, "too short: %" PRId64 " bytes where %zu are needed", got, bytes);
-        failFile(demo, path, problem);
+        return fileProblem("too short: %" PRId64 " bytes where %zu are needed", got, bytes);
     }
+    return {};
 }
 
-void closeDataFile(Demo& demo, int handle) {
-    const FileAccess& files = demo.platform.files;
-    files.close(files.context, handle);
+void closeDataFile(DataFile& file) {
+    if (file.handle < 0) return;
+    file.files->close(file.files->context, file.handle);
+    file.handle = -1;
+}
+
+Problem readFilePrefix(const FileAccess& files, const char* path, void* into, size_t bytes) {
+    DataFile file;
+    if (Problem problem = openDataFile(files, path, file)) return problem;
+    const Problem problem = readDataFile(file, into, bytes);
+    closeDataFile(file);
+    return problem;
+}
+
+Problem measureFile(const FileAccess& files, const char* path, int64_t& size) {
+    DataFile file;
+    if (Problem problem = openDataFile(files, path, file)) return problem;
+    size = file.size;
+    closeDataFile(file);
+    return {};
+}
+
+Problem readWholeFile(const PlatformHooks& platform, const char* path, FileImage& image) {
+    DataFile file;
+    if (Problem problem = openDataFile(platform.files, path, file)) return problem;
+    Problem problem;
+    if (file.size == 0) {
+        problem = fileProblem("the file is empty");
+    } else if (file.size > wholeFileLimit) {
+        problem = fileProblem("the file is larger than 64 MiB");
+    } else {
+        image.size = static_cast<size_t>(file.size);
+        image.bytes = static_cast<uint8_t*>(allocateMemory(platform, image.size));
+        if (image.bytes == nullptr) {
+            problem = memoryProblem("cannot allocate %zu bytes to read %s", image.size, path);
+        } else {
+            problem = readDataFile(file, image.bytes, image.size);
+        }
+    }
+    closeDataFile(file);
+    return problem;
+}
+
+void failOnProblem(Demo& demo, const char* path, const Problem& problem) {
+    if (problem.kind == Problem::memory) failMemory(demo, problem.text);
+    if (problem.kind == Problem::file) failFile(demo, path, problem.text);
 }
 
 void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes) {
-    int handle = openDataFile(demo, path);
-    readDataFile(demo, handle, path, into, bytes);
-    closeDataFile(demo, handle);
-}
-
-int64_t measureDataFile(Demo& demo, const char* path) {
-    int handle = openDataFile(demo, path);
-    int64_t size = dataFileSize(demo, handle, path);
-    closeDataFile(demo, handle);
-    return size;
-}
-
-ByteView readWholeFile(Demo& demo, const char* path) {
-    releaseFileImage(demo);
-    int handle = openDataFile(demo, path);
-    int64_t size = dataFileSize(demo, handle, path);
-    if (size == 0) {
-        closeDataFile(demo, handle);
-        failFile(demo, path, "the file is empty");
-    }
-    if (size > wholeFileLimit) {
-        closeDataFile(demo, handle);
-        failFile(demo, path, "the file is larger than 64 MiB");
-    }
-    auto bytes = static_cast<size_t>(size);
-    void* image = allocateMemory(demo.platform, bytes);
-    if (image == nullptr) {
-        closeDataFile(demo, handle);
-        char what[256];
-        std::snprintf(what, sizeof what, "cannot allocate %zu bytes to read %s", bytes, path);
-        failMemory(demo, what);
-    }
-    // Held in the loader's state so that a failure while parsing leaves it reachable.
-    demo.assets.fileImage = static_cast<uint8_t*>(image);
-    readDataFile(demo, handle, path, image, bytes);
-    closeDataFile(demo, handle);
-    return ByteView{demo.assets.fileImage, bytes};
-}
-
-void releaseFileImage(Demo& demo) {
-    releaseMemory(demo.platform, demo.assets.fileImage);
-    demo.assets.fileImage = nullptr;
+    failOnProblem(demo, path, readFilePrefix(demo.platform.files, path, into, bytes));
 }

@@ -1,30 +1,58 @@
-// Opening, measuring and reading data files through the platform's file access.
+// The one way data files are read: opened, sized and read through the platform's file access,
+// every failure a problem that names what is wrong. Only start-up turns a problem into an exit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "assets/byte_reader.h"
+#include "shell/platform_hooks.h"
 
 struct Demo;
 
-// Every function below ends the demo with "file error" (67) and one line naming the file when the
-// file cannot be opened, measured or read as asked; an open file is closed before that.
+// What went wrong while reading or parsing a data file, in words for the user; a memory problem
+// ends the demo with "memory error" (66), a file problem with "file error" (67). Converts to
+// true when there is one.
+struct Problem {
+    enum Kind { none, file, memory };
+    Kind kind = none;
+    char text[200] = {};
+    explicit operator bool() const { return kind != none; }
+};
 
-// Opens a data file; returns its handle.
-int openDataFile(Demo& demo, const char* path);
-// Size in bytes of an open file.
-int64_t dataFileSize(Demo& demo, int handle, const char* path);
-// Reads exactly `bytes` bytes from the current position of an open file.
-void readDataFile(Demo& demo, int handle, const char* path, void* into, size_t bytes);
-void closeDataFile(Demo& demo, int handle);
+// A problem with a printf-style text.
+Problem fileProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+Problem memoryProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// Reads the first `bytes` bytes of a file into a block; a file may be longer than that.
+// An open data file and its size in bytes.
+struct DataFile {
+    const FileAccess* files = nullptr;
+    int handle = -1;
+    int64_t size = 0;
+};
+
+// Opens a file and takes its size; on a problem nothing is left open.
+Problem openDataFile(const FileAccess& files, const char* path, DataFile& file);
+// Reads exactly `bytes` bytes from the current position.
+Problem readDataFile(DataFile& file, void* into, size_t bytes);
+void closeDataFile(DataFile& file);
+
+// Reads the first `bytes` bytes of a file; a file may be longer than that.
+Problem readFilePrefix(const FileAccess& files, const char* path, void* into, size_t bytes);
+// The size of a file, opened and closed again.
+Problem measureFile(const FileAccess& files, const char* path, int64_t& size);
+
+// A whole file (not empty, at most wholeFileLimit bytes) in a block from the platform's allocator.
+struct FileImage {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    ByteView view() const { return ByteView{bytes, size}; }
+};
+// Reads a whole file into image; the caller gives the block back with releaseMemory, also after
+// a problem (the block may be held then).
+Problem readWholeFile(const PlatformHooks& platform, const char* path, FileImage& image);
+
+// Start-up's side: ends the demo when there is a problem with the file at path.
+void failOnProblem(Demo& demo, const char* path, const Problem& problem);
+// readFilePrefix at start-up.
 void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes);
-// Opens a file, takes its size and closes it.
-int64_t measureDataFile(Demo& demo, const char* path);
-// Reads a whole file (not empty, at most wholeFileLimit bytes) into the temporary file image
-// (Assets::fileImage), replacing the previous one; an allocation failure is "memory error" (66).
-ByteView readWholeFile(Demo& demo, const char* path);
-// Releases the temporary file image.
-void releaseFileImage(Demo& demo);

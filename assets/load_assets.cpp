@@ -73,13 +73,23 @@ void fillKeyPaths(KeyPath* paths, int64_t owners) {
     }
 }
 
+void releaseFileImage(Demo& demo) {
+    releaseMemory(demo.platform, demo.assets.fileImage);
+    demo.assets.fileImage = nullptr;
+}
+
 // Runs one of the loader's passes over the 29 object files, numbered "01" to "29".
 template <typename Pass>
 void forEachObjectFile(Demo& demo, Pass pass) {
     char path[] = "data/3dobjekt01.lwob";
     for (int i = 0; i < objectCount; ++i) {
-        ByteView image = readWholeFile(demo, path);
-        pass(i, path, image);
+        // Held in the loader's state, so that the exit routine finds it should parsing fail.
+        FileImage image;
+        const Problem problem = readWholeFile(demo.platform, path, image);
+        demo.assets.fileImage = image.bytes;
+        if (problem) releaseFileImage(demo);
+        failOnProblem(demo, path, problem);
+        pass(i, path, image.view());
         releaseFileImage(demo);
         nextFileName(path);
     }
@@ -95,16 +105,18 @@ void readTriangleAttributes(Demo& demo) {
         int32_t triangles = scene.objectCounts[i].triangleCount;
         size_t bytes = static_cast<size_t>(triangles) * sizeof(TriangleAttributeRecord);
         std::printf("%zu\n", bytes);
-        int handle = openDataFile(demo, path);
-        int64_t size = dataFileSize(demo, handle, path);
-        if (static_cast<uint64_t>(size) == bytes) {
-            readDataFile(demo, handle, path, records, bytes);
+        DataFile file;
+        failOnProblem(demo, path, openDataFile(demo.platform.files, path, file));
+        Problem problem;
+        if (static_cast<uint64_t>(file.size) == bytes) {
+            problem = readDataFile(file, records, bytes);
         } else {
             for (int32_t t = 0; t < triangles; ++t) {
                 std::memcpy(records[t].bytes, defaultAttributeRecord, sizeof defaultAttributeRecord);
             }
         }
-        closeDataFile(demo, handle);
+        closeDataFile(file);
+        failOnProblem(demo, path, problem);
 
         for (int32_t t = 0; t < triangles; ++t) {
             ByteView record{records[t].bytes, sizeof(TriangleAttributeRecord)};

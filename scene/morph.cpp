@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/file_reader.h"
 #include "shell/demo.h"
 #include "shell/numeric.h"
 
@@ -48,24 +49,6 @@ uint32_t bigEndianWord(const uint8_t* at) {
 }
 
 int32_t loadCount(const uint8_t* at) { return static_cast<int32_t>(loadWord(at)); }
-
-int openOrFail(Demo& demo, const char* path) {
-    const char* why = "cannot be opened";
-    const FileAccess& files = demo.platform.files;
-    const int handle = files.open(files.context, path, &why);
-    if (handle < 0) failFile(demo, path, why);
-    return handle;
-}
-
-int64_t sizeOrFail(Demo& demo, int handle, const char* path) {
-    const FileAccess& files = demo.platform.files;
-    const int64_t size = files.size(files.context, handle);
-    if (size < 0) {
-        files.close(files.context, handle);
-        failFile(demo, path, "its size cannot be read");
-    }
-    return size;
-}
 
 // Largest point count among the morphing objects: the length of the bank's zero tail in points.
 int64_t largestMorphPointCount(const Demo& demo) {
@@ -150,10 +133,9 @@ void loadAnimations(Demo& demo) {
     for (int k = 0; k < numberedAnimationFiles; ++k) {
         FileSpan& span = spans[k];
         numberedName(span.name, k + 1);
-        const int handle = openOrFail(demo, span.name);
-        const int64_t size = sizeOrFail(demo, handle, span.name);
-        files.close(files.context, handle);
-        if (size > wholeFileLimit) failFile(demo, span.name, "is larger than 64 MiB");
+        int64_t size = 0;
+        failOnProblem(demo, span.name, measureFile(files, span.name, size));
+        if (size > wholeFileLimit) failFile(demo, span.name, "the file is larger than 64 MiB");
         span.start = 0;
         span.end = size;  // the measured size until the file has been placed
         appended += size;
@@ -165,31 +147,27 @@ void loadAnimations(Demo& demo) {
     demo.scene.animationBank = static_cast<uint8_t*>(allocateBlock(demo, blockAnimationBank, bankBytes));
     demo.scene.animationBankBytes = bankBytes;
 
-    const int mainHandle = openOrFail(demo, mainAnimationFile);
-    const int64_t got = files.read(files.context, mainHandle, demo.scene.animationBank, mainAnimationBytes);
-    files.close(files.context, mainHandle);
-    if (got != mainAnimationBytes) failFile(demo, mainAnimationFile, "is shorter than 26936 bytes");
+    readFixedFile(demo, mainAnimationFile, demo.scene.animationBank, mainAnimationBytes);
 
     // The numbered files follow the sixth block as they are: already native and at scale.
     int64_t at = convertMainBlocks(demo);
     for (FileSpan& span : spans) {
         const int64_t measured = span.end;
-        const int handle = openOrFail(demo, span.name);
-        const int64_t size = sizeOrFail(demo, handle, span.name);
-        if (size != measured) {
-            files.close(files.context, handle);
-            failFile(demo, span.name, "changed size while the animations were loading");
+        DataFile file;
+        failOnProblem(demo, span.name, openDataFile(files, span.name, file));
+        Problem problem;
+        if (file.size != measured) {
+            problem = fileProblem("changed size while the animations were loading");
+        } else if (file.size == 0) {
+            problem = fileProblem("the file is empty");
+        } else {
+            problem = readDataFile(file, demo.scene.animationBank + at, static_cast<size_t>(file.size));
         }
-        if (size == 0) {
-            files.close(files.context, handle);
-            failFile(demo, span.name, "is empty");
-        }
-        const int64_t read = files.read(files.context, handle, demo.scene.animationBank + at, size);
-        files.close(files.context, handle);
-        if (read != size) failFile(demo, span.name, "delivered fewer bytes than its size");
+        closeDataFile(file);
+        failOnProblem(demo, span.name, problem);
         span.start = at;
-        span.end = at + size;
-        at += size;
+        span.end = at + measured;
+        at += measured;
     }
 
     walkShapeBlocks(demo, loadedBytes);

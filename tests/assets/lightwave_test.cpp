@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/lightwave.h"
+#include "support/captured_output.h"
 #include "support/data_fixture.h"
 
 namespace {
@@ -30,7 +31,7 @@ Loaded runPasses(const std::vector<Bytes>& countFiles, std::vector<Bytes> readFi
     auto demo = std::make_unique<Demo>();
     Loaded out;
     std::vector<ObjectCounts> countsBlock(50);
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     for (size_t i = 0; i < countFiles.size(); ++i) {
         ObjectCounts c = countObjectFile(*demo, "object", ByteView{countFiles[i].data(), countFiles[i].size()});
         demo->assets.countedObjects[i] = c;
@@ -46,7 +47,7 @@ Loaded runPasses(const std::vector<Bytes>& countFiles, std::vector<Bytes> readFi
     for (size_t i = 0; i < readFiles.size(); ++i) {
         readObjectFile(*demo, "object", ByteView{readFiles[i].data(), readFiles[i].size()}, static_cast<int>(i));
     }
-    out.printed = testing::internal::GetCapturedStdout();
+    out.printed = capture.finish();
     out.counts.assign(countsBlock.begin(), countsBlock.begin() + static_cast<long>(readFiles.size()));
     // The element past the totals must be untouched.
     EXPECT_EQ(points.back().x, -1.0f);

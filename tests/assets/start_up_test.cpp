@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/captured_output.h"
 #include "support/data_fixture.h"
 
 namespace {
@@ -37,9 +38,9 @@ protected:
         // Object 4's attribute file one byte too long: its triangles take the default record.
         data_->resize("data/3ddata05", data_->bytes("data/3ddata05").size() + 1);
         demo_ = data_->makeDemo().release();
-        testing::internal::CaptureStdout();
+        StdoutCapture capture;
         data_->load(*demo_);
-        printed_ = new std::string(testing::internal::GetCapturedStdout());
+        printed_ = new std::string(capture.finish());
     }
     static void TearDownTestSuite() {
         releaseBlocks(*demo_);
@@ -255,9 +256,9 @@ TEST(StartUp, AllocatesEveryBlockOnceWithItsSizeInStepOrder) {
     auto demo = data.makeDemo();
     demo->platform.memory.allocate = recordingAllocate;
     allocationSizes.clear();
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     data.load(*demo);
-    testing::internal::GetCapturedStdout();
+    capture.finish();
     releaseBlocks(*demo);
     std::free(demo->shell.chunkyBuffer);
 

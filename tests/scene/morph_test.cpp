@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/demo.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -164,9 +165,9 @@ struct MorphDemo {
     ~MorphDemo() { releaseBlocks(*demo); }
 
     void load() {
-        testing::internal::CaptureStdout();
+        StdoutCapture capture;
         loadAnimations(*demo);
-        printed = testing::internal::GetCapturedStdout();
+        printed = capture.finish();
     }
 
     // The four start-up fills: each selects one object, writes its cycle, fills from its shape.
@@ -288,21 +289,21 @@ void setNativeCount(int n, int32_t count) {
 
 const BadFiles badFiles[] = {
     {"first file one byte short", [] { fakeFiles["data/3danim"].bytes.pop_back(); },
-     "data/3danim: is shorter than 26936 bytes"},
+     "data/3danim: too short: 26935 bytes where 26936 are needed"},
     // The counts read so far are printed before the failing one's check; stdout runs unbuffered.
     {"negative count in the first file", [] { setMainCount(2, -7); },
      "^2\n3\n-7\ndata/3danim: a shape block has a negative point count"},
     {"last block of the first file one point too long", [] { setMainCount(5, 1673); },
      "^2\n3\n2\n1\n2\n1673\ndata/3danim: a shape block runs past"},
     {"numbered file missing", [] { fakeFiles.erase("data/3danim04"); },
-     "data/3danim04: No such file"},
+     "data/3danim04: cannot be opened \\(No such file"},
     {"numbered file empty", [] { fakeFiles["data/3danim09"].bytes.clear(); },
-     "1672\ndata/3danim09: is empty"},
+     "1672\ndata/3danim09: the file is empty"},
     {"numbered file over 64 MiB", [] { fakeFiles["data/3danim02"].reportedSize = 64ll * 1024 * 1024 + 1; },
-     "^data/3danim02: is larger than 64 MiB"},
+     "^data/3danim02: the file is larger than 64 MiB"},
     {"numbered file delivering less than its size",
      [] { fakeFiles["data/3danim03"].reportedSize = static_cast<int64_t>(fakeFiles["data/3danim03"].bytes.size()) + 1; },
-     "data/3danim03: delivered fewer bytes"},
+     "data/3danim03: too short"},
     {"numbered file growing after it was measured",
      [] {
          onOpen = [](const std::string& path, int count) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/demo.h"
+#include "support/captured_output.h"
 #include "support/data_fixture.h"
 #include "support/render_scene.h"
 
@@ -458,9 +459,9 @@ namespace {
 TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
     DataFixture data;
     std::unique_ptr<Demo> demo = data.makeDemo();
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     data.load(*demo);
-    testing::internal::GetCapturedStdout();
+    capture.finish();
     clearChunkyBuffer(*demo);
     const uint16_t* screen = demo->shell.chunkyBuffer;
 

@@ -7,6 +7,7 @@
 
 #include "shell/demo.h"
 #include "shell/music.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ protected:
 };
 
 TEST_F(Music, StartsTheModuleSilentlyOnStandardOutput) {
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     startMusic(*demo);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capture.finish(), "");
     EXPECT_EQ(calls.log, (std::vector<std::string>{"getVersion", "init -1 44100 0", "load galaxy.mod 0 5",
                                                    "start", "play 42"}));
     stopMusic(*demo);
@@ -61,9 +62,9 @@ TEST_F(Music, AnotherVersionPrintsOnceRunsSilentAndStillFreesAtTheEnd) {
     for (uint32_t version : {0x30000u, 0x40001u, 0u}) {
         calls = Calls();
         calls.version = version;
-        testing::internal::CaptureStdout();
+        StdoutCapture capture;
         startMusic(*demo);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "BASS version 0.4 was not loaded\n") << version;
+        EXPECT_EQ(capture.finish(), "BASS version 0.4 was not loaded\n") << version;
         EXPECT_EQ(calls.log, std::vector<std::string>{"getVersion"});
         stopMusic(*demo);
         EXPECT_EQ(calls.log, (std::vector<std::string>{"getVersion", "free"}));

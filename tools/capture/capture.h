@@ -112,7 +112,10 @@ std::string findOnPath(const char* program);
 
 struct VideoEncoder {
     std::string outputPath;
-    std::string partialVideoPath;  // the encoded pictures before the music is added
+    // A private folder made beside the output (so that the finished video is renamed into place
+    // on one file system): the pictures before the music is added, the music when no --wav is
+    // asked for, and the joined video until it is complete. Nothing else is ever removed.
+    std::string workDir;
     int scale = 1;
     int pipe = -1;                 // ffmpeg's standard input
     int pid = -1;
@@ -121,14 +124,20 @@ struct VideoEncoder {
 
 // Whether ffmpeg can be run; otherwise why names the missing program and its package.
 bool videoEncoderAvailable(std::string& why);
-// Starts ffmpeg encoding 320x200 pictures at 50 per second. Fails, naming the program, when
-// ffmpeg is not on PATH.
+// Whether outputPath may receive the video: a new name or an existing regular file (replaced only
+// when the video is complete). Anything else (a directory, a device, a FIFO, a symlink) is refused.
+bool videoOutputAcceptable(const std::string& outputPath, std::string& why);
+// Makes the private folder beside the output and starts ffmpeg encoding 320x200 pictures at 50 per
+// second into it. Fails, naming the program, when ffmpeg is not on PATH.
 bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, std::string& why);
+// The music file in the private folder, for a video whose music is not asked for on its own.
+std::string videoMusicPath(const VideoEncoder& video);
 // Sends the picture count times (a frame shown for count video frames).
 bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count, std::string& why);
-// Ends the pictures and joins them with the WAV file into the output.
+// Ends the pictures, joins them with the WAV file and renames the result onto the output path;
+// the private folder is removed either way.
 bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& why);
-// Stops ffmpeg and removes what it wrote, after a failure elsewhere.
+// Stops ffmpeg and removes the private folder with what it holds, after a failure elsewhere.
 void abandonVideo(VideoEncoder& video);
 
 // ---------------------------------------------------------------------------------------------

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
-#include "platform/sdl/module_render.h"
+#include "platform/openmpt/module_render.h"
 #include "platform/posix/files.h"
 #include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
@@ -26,16 +27,20 @@ constexpr double nominalRunTicks = 5847.0;
 constexpr double maxTicksToEndPart = 180000.0;  // one hour
 constexpr int64_t maxFramesToEndPart = 2000000;
 
+// A path from the command line, taken from where the tool was started ("/x" and "C:\\x" are
+// already rooted; "x" is not).
 std::string absolutePath(const std::string& path, const std::string& base) {
-    if (path.empty() || path[0] == '/') return path;
+    if (path.empty() || std::filesystem::path(path).has_root_directory()) return path;
     return base + "/" + path;
 }
 
-bool makeDirectory(const std::string& path, std::string& why) {
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    struct stat info {};
-    if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-    why = path + ": cannot be made a directory: " + std::strerror(errno);
+// Makes the folder, or accepts an existing one; made says which.
+bool makeDirectory(const std::string& path, bool& made, std::string& why) {
+    std::error_code error;
+    made = std::filesystem::create_directory(path, error);
+    if (made || (!error && std::filesystem::is_directory(path, error))) return true;
+    if (!error) error = std::make_error_code(std::errc::file_exists);
+    why = path + ": cannot be made a directory: " + error.message();
     return false;
 }
 
@@ -81,8 +86,9 @@ struct Outputs {
     std::string logPath;
     std::string wavPath;
     std::string videoPath;
-    bool temporaryWav = false;  // the music for the video only, removed afterwards
-    bool videoCreated = false;  // the video file has been started, so a failure removes it
+    bool temporaryWav = false;  // the music for the video only, in the video's private folder
+    bool rawDirMade = false;    // folders this run made, removed again if a failure leaves them empty
+    bool pngDirMade = false;
     std::unique_ptr<FILE, int (*)(FILE*)> log{nullptr, std::fclose};
     int64_t every = 1;
     std::vector<int64_t> only;  // sorted
@@ -102,13 +108,12 @@ bool resolveOutputs(const CaptureOptions& options, const std::string& startDir, 
     out.videoPath = absolutePath(options.videoPath, startDir);
     out.wavPath = absolutePath(options.wavPath, startDir);
     out.temporaryWav = !out.videoPath.empty() && out.wavPath.empty();
-    if (out.temporaryWav) out.wavPath = out.videoPath + ".music.wav";
     out.every = options.every;
     out.only = options.only;
     std::sort(out.only.begin(), out.only.end());
     out.scale = options.scale;
     out.shown.assign(screenPixels, 0);
-    return out.videoPath.empty() || videoEncoderAvailable(why);
+    return out.videoPath.empty() || (videoOutputAcceptable(out.videoPath, why) && videoEncoderAvailable(why));
 }
 
 bool canCreate(const std::string& path, std::string& why) {
@@ -123,21 +128,21 @@ bool canCreate(const std::string& path, std::string& why) {
 
 // Every output is made or tried before the first frame.
 bool openOutputs(Outputs& out, std::string& why) {
-    if (!out.rawDir.empty() && !makeDirectory(out.rawDir, why)) return false;
-    if (!out.pngDir.empty() && !makeDirectory(out.pngDir, why)) return false;
+    if (!out.rawDir.empty() && !makeDirectory(out.rawDir, out.rawDirMade, why)) return false;
+    if (!out.pngDir.empty() && !makeDirectory(out.pngDir, out.pngDirMade, why)) return false;
     if (!out.logPath.empty()) {
-        out.log.reset(std::fopen(out.logPath.c_str(), "w"));
+        // Binary: the log has the same bytes on every platform (no "\r\n" on Windows).
+        out.log.reset(std::fopen(out.logPath.c_str(), "wb"));
         if (!out.log) {
             why = out.logPath + ": cannot be written: " + std::strerror(errno);
             return false;
         }
     }
     if (!out.videoPath.empty()) {
-        if (!canCreate(out.videoPath, why)) return false;
-        out.videoCreated = true;
+        if (!startVideo(out.video, out.videoPath, out.scale, why)) return false;
+        if (out.temporaryWav) out.wavPath = videoMusicPath(out.video);
     }
-    if (!out.wavPath.empty() && !canCreate(out.wavPath, why)) return false;
-    return out.videoPath.empty() || startVideo(out.video, out.videoPath, out.scale, why);
+    return out.wavPath.empty() || canCreate(out.wavPath, why);
 }
 
 // The log line of every frame, and the picture files of the frames asked for.
@@ -193,19 +198,15 @@ bool finishOutputs(Outputs& out, int64_t endMilliseconds, const std::vector<uint
         }
         if (!writeWavFile(out.wavPath, pcm, moduleRenderRate, why)) return false;
     }
-    if (out.video.pid > 0) {
-        bool made = finishVideo(out.video, out.wavPath, why);
-        if (out.temporaryWav) std::remove(out.wavPath.c_str());
-        return made;
-    }
-    return true;
+    return out.video.pid <= 0 || finishVideo(out.video, out.wavPath, why);
 }
 
-// After a failure: ffmpeg stopped, the unfinished video and the music only it needed removed.
+// After a failure: ffmpeg stopped and its private folder removed, and the picture folders this
+// run made removed again when nothing was written into them. Nothing the run did not make is touched.
 void discardOutputs(Outputs& out) {
     abandonVideo(out.video);
-    if (out.temporaryWav) std::remove(out.wavPath.c_str());
-    if (out.videoCreated) std::remove(out.videoPath.c_str());
+    if (out.rawDirMade) ::rmdir(out.rawDir.c_str());
+    if (out.pngDirMade) ::rmdir(out.pngDir.c_str());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,10 +122,54 @@ bool videoEncoderAvailable(std::string& why) {
     return false;
 }
 
+namespace {
+
+// The files the private folder may hold, by their fixed names.
+std::string picturesPath(const VideoEncoder& video) { return video.workDir + "/pictures.mkv"; }
+
+// The joined video keeps the output's extension, from which ffmpeg picks the container.
+std::string joinedPath(const VideoEncoder& video) {
+    std::string name = video.outputPath.substr(video.outputPath.rfind('/') + 1);
+    size_t dot = name.rfind('.');
+    return video.workDir + "/video" + (dot == std::string::npos || dot == 0 ? "" : name.substr(dot));
+}
+
+// Removes the private folder: only the files this run put there by name, then the folder itself.
+void removeWorkDir(VideoEncoder& video) {
+    if (video.workDir.empty()) return;
+    for (const std::string& path : {picturesPath(video), videoMusicPath(video), joinedPath(video)})
+        ::unlink(path.c_str());
+    ::rmdir(video.workDir.c_str());
+    video.workDir.clear();
+}
+
+}  // namespace
+
+bool videoOutputAcceptable(const std::string& outputPath, std::string& why) {
+    struct stat info {};
+    if (::lstat(outputPath.c_str(), &info) != 0) {
+        if (errno == ENOENT) return true;
+        why = outputPath + ": cannot be examined: " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(info.st_mode)) return true;
+    why = outputPath + ": not a regular file; --video writes only a new file or replaces a regular one";
+    return false;
+}
+
+std::string videoMusicPath(const VideoEncoder& video) { return video.workDir + "/music.wav"; }
+
 bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, std::string& why) {
     if (!videoEncoderAvailable(why)) return false;
     video.outputPath = outputPath;
-    video.partialVideoPath = outputPath + ".pictures.mkv";
+    size_t slash = outputPath.rfind('/');
+    std::string workDir = (slash == std::string::npos ? std::string(".") : outputPath.substr(0, slash)) +
+                          "/.tunnel-capture-XXXXXX";
+    if (::mkdtemp(workDir.data()) == nullptr) {
+        why = outputPath + ": cannot be written: no working folder beside it: " + std::strerror(errno);
+        return false;
+    }
+    video.workDir = workDir;
     video.scale = scale;
     video.bytes.resize(chunkyBufferBytes);
 
@@ -138,11 +183,13 @@ bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, s
         "-framerate", std::to_string(videoFramesPerSecond), "-i", "pipe:0",
         "-vf", filter, "-c:v", "libx264", "-preset", "medium", "-crf", "18",
         "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-        "-color_range", "tv", "-f", "matroska", video.partialVideoPath};
+        "-color_range", "tv", "-f", "matroska", picturesPath(video)};
 
     // A failing ffmpeg must show up as a write error, not end this process.
     std::signal(SIGPIPE, SIG_IGN);
-    return spawn(args, &video.pipe, video.pid, why);
+    if (spawn(args, &video.pipe, video.pid, why)) return true;
+    removeWorkDir(video);
+    return false;
 }
 
 bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count, std::string& why) {
@@ -162,20 +209,23 @@ bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& w
     video.pipe = -1;
     int pid = video.pid;
     video.pid = -1;
-    if (!waitFor(pid, "encoding the pictures", why)) {
-        std::remove(video.partialVideoPath.c_str());
-        return false;
+    bool made = waitFor(pid, "encoding the pictures", why);
+    if (made) {
+        std::vector<std::string> args = {
+            ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
+            "-i", picturesPath(video), "-i", wavPath,
+            "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+            "-movflags", "+faststart", joinedPath(video)};
+        int muxPid = -1;
+        made = spawn(args, nullptr, muxPid, why) && waitFor(muxPid, "adding the music", why);
     }
-
-    std::vector<std::string> args = {
-        ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
-        "-i", video.partialVideoPath, "-i", wavPath,
-        "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-        "-movflags", "+faststart", video.outputPath};
-    int muxPid = -1;
-    bool joined = spawn(args, nullptr, muxPid, why) && waitFor(muxPid, "adding the music", why);
-    std::remove(video.partialVideoPath.c_str());
-    return joined;
+    // The output is replaced only by a complete video; until then it stays as it was.
+    if (made && ::rename(joinedPath(video).c_str(), video.outputPath.c_str()) != 0) {
+        why = video.outputPath + ": cannot be written: " + std::strerror(errno);
+        made = false;
+    }
+    removeWorkDir(video);
+    return made;
 }
 
 void abandonVideo(VideoEncoder& video) {
@@ -187,5 +237,5 @@ void abandonVideo(VideoEncoder& video) {
         ::waitpid(video.pid, &status, 0);
     }
     video.pid = -1;
-    if (!video.partialVideoPath.empty()) std::remove(video.partialVideoPath.c_str());
+    removeWorkDir(video);
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "tools/common/safe_write.h"
 #include "tools/data/object_files.h"
 #include "tools/data/painters.h"
 #include "tools/data/pictures.h"
@@ -114,18 +115,24 @@ void writeDataSet(const std::vector<DataFile>& files, const std::string& runDire
         throw std::runtime_error(runDirectory + ": cannot create the run directory: " + std::strerror(errno));
     if (mkdir(data.c_str(), 0755) != 0 && errno != EEXIST)
         throw std::runtime_error(data + ": cannot create the data directory: " + std::strerror(errno));
+
+    // Every target is checked before the first byte is written, every file is written under a
+    // fresh name, and only when all are complete do they replace the old ones: a failure leaves
+    // the old data set as it was and nothing of the new one behind.
+    std::string why;
+    for (const DataFile& file : files)
+        if (!toolfiles::replaceable(runDirectory + "/" + file.name, why)) throw std::runtime_error(why);
+    std::vector<std::pair<std::string, std::string>> written;
     for (const DataFile& file : files) {
         std::string path = runDirectory + "/" + file.name;
-        std::string temporary = path + ".part";
-        FILE* out = std::fopen(temporary.c_str(), "wb");
-        if (!out) throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
-        bool written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), out) == file.bytes.size();
-        written = std::fclose(out) == 0 && written;
-        if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::remove(temporary.c_str());
-            throw std::runtime_error(path + ": cannot be written: " + std::strerror(errno));
+        std::string temporary = toolfiles::writeTemporaryBeside(path, file.bytes.data(), file.bytes.size(), why);
+        if (temporary.empty()) {
+            for (const auto& done : written) std::remove(done.first.c_str());
+            throw std::runtime_error(why);
         }
+        written.emplace_back(temporary, path);
     }
+    if (!toolfiles::moveIntoPlace(written, why)) throw std::runtime_error(why);
 }
 
 }  // namespace datamaker

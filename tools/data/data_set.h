@@ -33,6 +33,9 @@ Bytes numberedAnimationFile(const MorphShape& shape);
 std::vector<DataFile> makeDataSet();
 
 // Writes the files below runDirectory (creating "data"); throws naming the file on failure.
+// Existing files are replaced only once every new one is complete, a symlink in a file's place
+// is replaced rather than written through, and a directory there stops it before anything is
+// written.
 void writeDataSet(const std::vector<DataFile>& files, const std::string& runDirectory);
 
 }  // namespace datamaker

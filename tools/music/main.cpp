@@ -1,9 +1,9 @@
 // tunnel-music: writes the demo's module "galaxy.mod" into the directory given on the command line.
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
+#include "tools/common/safe_write.h"
 #include "tools/music/galaxy.h"
 
 int main(int argc, char** argv) {
@@ -14,11 +14,10 @@ int main(int argc, char** argv) {
   const std::string path = std::string(argv[1]) + "/galaxy.mod";
   try {
     const std::vector<std::uint8_t> bytes = music::writeMod(music::composeGalaxy());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::fprintf(stderr, "tunnel-music: cannot write %s\n", path.c_str());
+    // Through a fresh temporary and a rename: a "galaxy.mod" symlink is replaced, not written through.
+    std::string why;
+    if (!toolfiles::replaceFile(path, bytes.data(), bytes.size(), why)) {
+      std::fprintf(stderr, "tunnel-music: %s\n", why.c_str());
       return 1;
     }
   } catch (const std::exception& e) {

@@ -4,11 +4,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "capture_support.h"
@@ -135,6 +137,7 @@ TEST(CaptureRun, OutputsThatCannotBeWrittenFailBeforeTheFirstFrame) {
     DataFixture data;
     const std::string missing = testing::TempDir() + "no_such_parent/";
     const std::string log = testing::TempDir() + "unwritable_outputs.tsv";
+    const std::string folders = freshDirectory("unwritable_outputs");
     struct Case {
         const char* name;
         void (*aim)(CaptureOptions&, const std::string&);
@@ -149,12 +152,16 @@ TEST(CaptureRun, OutputsThatCannotBeWrittenFailBeforeTheFirstFrame) {
         CaptureOptions options = quietRun(data);
         options.frames = 5;
         if (std::string(c.name) != "log") options.logPath = log;
+        // Picture folders made before the failing output are removed again, being empty.
+        if (std::string(c.name) != "raw") options.rawDir = folders + "/raw";
+        if (std::string(c.name) != "png") options.pngDir = folders + "/png";
         fs::remove(log);
         c.aim(options, missing);
         EXPECT_EQ(captureInProcess(options), captureExitOutput) << c.name;
         if (std::string(c.name) != "log") {
             EXPECT_EQ(readText(log), "") << c.name << ": frames were run";
         }
+        EXPECT_TRUE(fs::is_empty(folders)) << c.name << ": left the folders it made";
     }
 }
 
@@ -204,10 +211,22 @@ std::string probe(const std::string& file, const char* stream, const char* entry
     return value;
 }
 
+// Every entry of a folder, by name.
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void requireFfmpeg() {
+    ASSERT_FALSE(findOnPath("ffmpeg").empty() || findOnPath("ffprobe").empty())
+        << "ffmpeg is not installed: scripts/install-deps all installs it";
+}
+
 TEST(CaptureVideo, PicturesAndMusicCoverTheSameVirtualTime) {
     DataFixture data;
-    if (findOnPath("ffmpeg").empty() || findOnPath("ffprobe").empty())
-        GTEST_SKIP() << "ffmpeg is not installed";
+    requireFfmpeg();
     // 4 frames a tick, then a stall of 40 ticks, then 2 ticks a frame: 0.25*80 + 40 + 2*39 = 138
     // ticks, and the last frame again for 2 ticks: 140 ticks, 2.8 s, 140 video frames.
     std::vector<const char*> lines = {"0"};
@@ -216,15 +235,53 @@ TEST(CaptureVideo, PicturesAndMusicCoverTheSameVirtualTime) {
     for (int i = 0; i < 39; ++i) lines.push_back("2");
     CaptureOptions options = quietRun(data);
     options.tickFile = writeTickFile("video_ticks.txt", lines);
-    options.videoPath = testing::TempDir() + "uneven.mp4";
+    const std::string folder = freshDirectory("video");
+    options.videoPath = folder + "/uneven.mp4";
+    // Files of the user's beside the video, with names a writer might pick for its own.
+    std::ofstream(options.videoPath + ".pictures.mkv") << "mine";
+    std::ofstream(options.videoPath + ".music.wav") << "mine too";
     ASSERT_EQ(captureInProcess(options), 0);
 
     EXPECT_EQ(probe(options.videoPath, "v:0", "nb_read_frames", true), "140");
     EXPECT_EQ(probe(options.videoPath, "v:0", "width", false), "320");
     double audioSeconds = std::atof(probe(options.videoPath, "a:0", "duration", false).c_str());
     EXPECT_NEAR(audioSeconds, 2.8, 0.05);
-    EXPECT_FALSE(fs::exists(options.videoPath + ".pictures.mkv"));
-    EXPECT_FALSE(fs::exists(options.videoPath + ".music.wav"));
+    EXPECT_EQ(readText(options.videoPath + ".pictures.mkv"), "mine");
+    EXPECT_EQ(readText(options.videoPath + ".music.wav"), "mine too");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"uneven.mp4", "uneven.mp4.music.wav", "uneven.mp4.pictures.mkv"}));
+}
+
+// A failed run touches nothing it did not make: an existing video stays whole when a later
+// output fails, and a path that is not a regular file is refused before the data is loaded.
+TEST(CaptureVideo, AFailedRunLeavesTheUsersFilesAsTheyWere) {
+    DataFixture data;
+    requireFfmpeg();
+    const std::string folder = freshDirectory("video_kept");
+    const std::string movie = folder + "/movie.mp4";
+    std::ofstream(movie) << "last week's capture";
+    CaptureOptions options = quietRun(data);
+    options.frames = 5;
+    options.videoPath = movie;
+    options.wavPath = "/dev/full";
+    EXPECT_EQ(captureInProcess(options), captureExitOutput);
+    EXPECT_EQ(readText(movie), "last week's capture");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"movie.mp4"});
+
+    std::ofstream(folder + "/victim.mp4") << "kept";
+    fs::create_symlink(folder + "/victim.mp4", folder + "/link.mp4");
+    fs::create_directory(folder + "/folder.mp4");
+    ASSERT_EQ(mkfifo((folder + "/fifo.mp4").c_str(), 0600), 0);
+    const std::string log = folder + "/refused.tsv";
+    for (const char* name : {"link.mp4", "folder.mp4", "fifo.mp4"}) {
+        CaptureOptions refused = quietRun(data);
+        refused.frames = 5;
+        refused.logPath = log;
+        refused.videoPath = folder + "/" + name;
+        EXPECT_EQ(captureInProcess(refused), captureExitOutput) << name;
+        EXPECT_FALSE(fs::exists(log)) << name << ": the run was started";
+    }
+    EXPECT_EQ(readText(folder + "/victim.mp4"), "kept");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.mp4", "folder.mp4", "link.mp4", "movie.mp4", "victim.mp4"}));
 }
 
 }  // namespace

@@ -121,4 +121,41 @@ TEST_F(WrittenDirectory, NamesThePathItCannotWrite) {
     }
 }
 
+TEST_F(WrittenDirectory, NeverWritesThroughALinkOrOverAFileItDidNotMake) {
+    const std::vector<DataFile> files = {{"data/one", {1, 2, 3}}, {"data/two", {9, 8}}};
+    fs::create_directories(root_ / "data");
+    std::ofstream(root_ / "victim") << "kept";
+    // Names a writer might use for its temporaries, held by the user's own file and link.
+    std::ofstream(root_ / "data/one.part") << "the user's";
+    fs::create_symlink(root_ / "victim", root_ / "data/two.part");
+    // A data file that is a link: the link is replaced, the file it pointed to stays.
+    fs::create_symlink(root_ / "victim", root_ / "data/two");
+    writeDataSet(files, root_.string());
+
+    std::ifstream userFile(root_ / "data/one.part");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(userFile), {}), "the user's");
+    std::ifstream victim(root_ / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "kept");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(root_ / "data/two")));
+    EXPECT_EQ(fs::file_size(root_ / "data/two"), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "data"), fs::directory_iterator()), 4);
+}
+
+TEST_F(WrittenDirectory, AFailureReplacesNothingAndLeavesNothingBehind) {
+    const std::vector<DataFile> old = {{"data/one", {1}}, {"data/two", {2}}, {"data/three", {3}}};
+    writeDataSet(old, root_.string());
+    // The last target is a directory: the set cannot be completed.
+    fs::remove(root_ / "data/three");
+    fs::create_directory(root_ / "data/three");
+    try {
+        writeDataSet({{"data/one", {7, 7}}, {"data/two", {7, 7}}, {"data/three", {7, 7}}}, root_.string());
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find((root_ / "data/three").string()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(fs::file_size(root_ / "data/one"), 1u);
+    EXPECT_EQ(fs::file_size(root_ / "data/two"), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "data"), fs::directory_iterator()), 3);
+}
+
 }  // namespace

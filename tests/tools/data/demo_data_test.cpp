@@ -15,6 +15,7 @@
 #include "assets/blocks.h"
 #include "support/standard_files.h"
 #include "shell/demo.h"
+#include "support/captured_output.h"
 #include "support/data_fixture.h"
 #include "tools/data/builders.h"
 #include "tools/data/data_set.h"
@@ -48,9 +49,9 @@ protected:
         demo_ = new Demo;
         demo_->platform.files = standardFileAccess();
         ScopedWorkingDirectory cwd(*root_);
-        testing::internal::CaptureStdout();
+        StdoutCapture capture;
         startUp(*demo_);
-        printed_ = new std::string(testing::internal::GetCapturedStdout());
+        printed_ = new std::string(capture.finish());
     }
     static void TearDownTestSuite() {
         releaseBlocks(*demo_);

@@ -6,6 +6,8 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -99,6 +101,22 @@ TEST_F(Galaxy, BuildWritesTheSameBytesEveryTime) {
   ASSERT_TRUE(file) << "the build did not write galaxy.mod into the run directory";
   const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, *bytes_);
+}
+
+// The tool replaces a "galaxy.mod" symlink with the module instead of writing through it.
+TEST_F(Galaxy, TheToolReplacesALinkRatherThanWritingThroughIt) {
+  char pattern[] = "/tmp/tunnel-music-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
+  std::ofstream(dir / "victim") << "kept";
+  std::filesystem::create_symlink(dir / "victim", dir / "galaxy.mod");
+  const std::string command = std::string("'") + TUNNEL_MUSIC_PATH + "' '" + dir.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream victim(dir / "victim");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "kept");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "galaxy.mod")));
+  EXPECT_EQ(std::filesystem::file_size(dir / "galaxy.mod"), bytes_->size());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
