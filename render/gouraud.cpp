@@ -13,13 +13,21 @@ int gouraudChannel(int x, int level) {
 }  // namespace
 
 void buildGouraudTable(Renderer& render) {
+    // Each channel at each level, already in its place in the pixel; an entry is then three
+    // look-ups joined.
+    uint16_t red[gouraudLevels][32], green[gouraudLevels][32], blue[gouraudLevels][32];
+    for (int level = 0; level < gouraudLevels; ++level) {
+        for (int x = 0; x < 32; ++x) {
+            const int channel = gouraudChannel(x, level);
+            red[level][x] = static_cast<uint16_t>(channel << 11);
+            green[level][x] = static_cast<uint16_t>(channel << 6);
+            blue[level][x] = static_cast<uint16_t>(channel);
+        }
+    }
     uint16_t* entry = render.gouraudTable;
     for (int colour = 0; colour < gouraudColours; ++colour) {
-        const int red = (colour >> 10) & 31, green = (colour >> 5) & 31, blue = colour & 31;
-        for (int level = 0; level < gouraudLevels; ++level) {
-            *entry++ = static_cast<uint16_t>((gouraudChannel(red, level) << 11) |
-                                             (gouraudChannel(green, level) << 6) |
-                                             gouraudChannel(blue, level));
-        }
+        const int r = (colour >> 10) & 31, g = (colour >> 5) & 31, b = colour & 31;
+        for (int level = 0; level < gouraudLevels; ++level)
+            *entry++ = static_cast<uint16_t>(red[level][r] | green[level][g] | blue[level][b]);
     }
 }
