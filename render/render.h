@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scene/mesh.h"
+#include "shell/rgb565.h"
 #include "shell/workers.h"
 
 struct Scene;
@@ -12,7 +13,7 @@ struct EdgeRecord;
 
 constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
-constexpr int gouraudLevels = 32;
+constexpr int gouraudLevels = 1 << gouraudLevelBits;
 constexpr int gouraudColours = 32768;
 constexpr int renderRows = 200;          // rows the polygons are clipped to, whatever the target
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "render/span.h"
+#include "shell/rgb565.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
     uint32_t* work = rowWork != nullptr ? rowWork + firstRow : nullptr;
 
     // The filler is chosen once for the whole triangle.
-    if (triangle.blendMode == 2.0f)
+    if (triangle.blendMode == blendAdditive)
         walkSegments<SpanFiller::additive>(source, row, work, edges[longEdgeRecord], shortEdges, segments,
                                            longEdgeOnLeft);
     else
