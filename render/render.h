@@ -1,6 +1,7 @@
 // State of the polygon renderer: shade table, depth buckets, the triangle being drawn, target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "scene/mesh.h"
@@ -16,6 +17,11 @@ constexpr float nearZ = 120.0f;
 constexpr int gouraudLevels = 1 << gouraudLevelBits;
 constexpr int gouraudColours = 32768;
 constexpr int renderRows = 200;          // rows the polygons are clipped to, whatever the target
+
+// Sizes of the renderer's blocks.
+constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
+constexpr size_t depthBucketBytes = depthBucketCount * sizeof(FaceNode*) > 10240 ? depthBucketCount * sizeof(FaceNode*)
+                                                                                : 10240;
 
 struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level
