@@ -10,13 +10,15 @@
 #include "platform/posix/files.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/display.h"
+#include "platform/threads/worker_threads.h"
 #include "platform/win32/sound.h"
 
 namespace {
 
-// All the platform's own state: here only the sound layer's.
+// All the platform's own state: the sound layer's and the worker threads.
 struct Win32Platform {
     WaveOutSound sound;
+    WorkerThreads workers{workersFromEnvironment()};
 };
 
 // The demo ends the process; the feeder thread is stopped and the device closed first so that
@@ -32,6 +34,7 @@ PlatformHooks platformHooks(Win32Platform& platform) {
     hooks.clock = systemClock();
     hooks.sound = soundLibrary(platform.sound);
     hooks.exit = {endProcess, &platform};
+    hooks.workers = platform.workers.pool();
     return hooks;
 }
 
