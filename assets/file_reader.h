@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/byte_reader.h"
+#include "shell/byte_reader.h"
 #include "shell/platform_hooks.h"
 
 struct Demo;

@@ -4,8 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "shell/demo.h"
-
 namespace {
 
 // A LightWave object is an IFF FORM whose form type (bytes 8..11) is "LWOB".
@@ -20,25 +18,21 @@ constexpr size_t rawTriangleBytes = 8;   // four 16-bit indices
 
 bool isLightWave(ByteView image) { return image.tagAt(formTypeOffset, "LWOB"); }
 
-[[noreturn]] void fail(Demo& demo, const char* path, const char* format, auto... values) {
-    char problem[200];
-    std::snprintf(problem, sizeof problem, format, values...);
-    failFile(demo, path, problem);
-}
-
 struct Chunk {
-    size_t data;    // offset of the first byte after the length
-    size_t length;
+    size_t data = 0;    // offset of the first byte after the length
+    size_t length = 0;
 };
 
 // The chunk at `offset` (its tag already matched), whole inside the file.
-Chunk chunkAt(Demo& demo, const char* path, ByteView image, size_t offset, const char* tag) {
-    uint32_t length;
-    if (!image.big32(offset + 4, length)) fail(demo, path, "the %s chunk's length lies past the end of the file", tag);
+Problem chunkAt(ByteView image, size_t offset, const char* tag, Chunk& chunk) {
+    ByteReader reader(image, offset + 4);
+    const uint32_t length = reader.big32();
+    if (reader.overrun) return fileProblem("the %s chunk's length lies past the end of the file", tag);
     if (!image.contains(offset + chunkHeaderBytes, length)) {
-        fail(demo, path, "the %s chunk (%" PRIu32 " bytes) runs past the end of the file", tag, length);
+        return fileProblem("the %s chunk (%" PRIu32 " bytes) runs past the end of the file", tag, length);
     }
-    return {offset + chunkHeaderBytes, length};
+    chunk = {offset + chunkHeaderBytes, length};
+    return {};
 }
 
 // The chunk search looks at the words at every multiple of four from byte 12, at most
@@ -46,39 +40,44 @@ Chunk chunkAt(Demo& demo, const char* path, ByteView image, size_t offset, const
 // Modellers pad surface names only to even lengths, so a surface list can leave PNTS and POLS
 // two bytes off that grid; only when the search finds nothing are the chunks followed one by
 // one from byte 12 (each padded to an even length, as IFF lays them out).
-Chunk findChunk(Demo& demo, const char* path, ByteView image, const char* tag) {
-    size_t words = image.size / 4 - 3;
+Problem findChunk(ByteView image, const char* tag, Chunk& chunk) {
+    const size_t words = image.size / 4 - 3;
     for (size_t k = 0; k < words; ++k) {
-        size_t offset = firstChunkOffset + 4 * k;
-        if (image.tagAt(offset, tag)) return chunkAt(demo, path, image, offset, tag);
+        const size_t offset = firstChunkOffset + 4 * k;
+        if (image.tagAt(offset, tag)) return chunkAt(image, offset, tag, chunk);
     }
+    ByteReader reader(image);
     size_t offset = firstChunkOffset;
-    uint32_t length;
-    while (image.big32(offset + 4, length)) {
-        if (image.tagAt(offset, tag)) return chunkAt(demo, path, image, offset, tag);
-        size_t padded = size_t{length} + (length & 1u);
+    for (;;) {
+        reader.seek(offset + 4);
+        const uint32_t length = reader.big32();
+        if (reader.overrun) break;
+        if (image.tagAt(offset, tag)) return chunkAt(image, offset, tag, chunk);
+        const size_t padded = size_t{length} + (length & 1u);
         if (!image.contains(offset + chunkHeaderBytes, padded)) break;
         offset += chunkHeaderBytes + padded;
     }
-    fail(demo, path, "no %s chunk at a four-byte boundary from byte 12 or in the chunk sequence", tag);
+    return fileProblem("no %s chunk at a four-byte boundary from byte 12 or in the chunk sequence", tag);
 }
 
 // Walks the polygons of a POLS chunk: a 16-bit vertex count n, n indices and a surface word,
-// 2n + 4 bytes each. visit(offset of the first index, n) is called for every polygon.
+// 2n + 4 bytes each. visit(reader at the first index, n) is called for every polygon and may
+// return a problem, which ends the walk.
 template <typename Visit>
-void walkPolygons(Demo& demo, const char* path, ByteView image, Chunk polygons, Visit visit) {
-    size_t end = polygons.data + polygons.length;
+Problem walkPolygons(ByteView image, Chunk polygons, Visit visit) {
+    const size_t end = polygons.data + polygons.length;
     size_t offset = polygons.data;
     while (offset < end) {
-        uint16_t vertices;
-        if (end - offset < 2 || !image.big16(offset, vertices)) {
-            fail(demo, path, "a polygon at byte %zu runs past the end of the POLS chunk", offset);
+        ByteReader reader(image, offset);
+        const uint16_t vertices = reader.big16();
+        const size_t bytes = 2 * static_cast<size_t>(vertices) + 4;
+        if (end - offset < 2 || reader.overrun || bytes > end - offset) {
+            return fileProblem("a polygon at byte %zu runs past the end of the POLS chunk", offset);
         }
-        size_t bytes = 2 * static_cast<size_t>(vertices) + 4;
-        if (bytes > end - offset) fail(demo, path, "a polygon at byte %zu runs past the end of the POLS chunk", offset);
-        visit(offset + 2, vertices);
+        if (Problem problem = visit(reader, vertices)) return problem;
         offset += bytes;
     }
+    return {};
 }
 
 // Polygons of fewer than three vertices give no triangle.
@@ -88,151 +87,139 @@ void printCount(int64_t count) { std::printf("%" PRId64 "\n", count); }
 
 // The raw layout's header, checked against the file: counts not negative and every point and
 // triangle inside the file.
-ObjectCounts rawHeader(Demo& demo, const char* path, ByteView image) {
-    uint32_t points, triangles;
-    if (!image.little32(0, points) || !image.little32(4, triangles)) {
-        fail(demo, path, "the file is shorter than the 8-byte header of a raw object");
-    }
-    ObjectCounts counts{static_cast<int32_t>(points), static_cast<int32_t>(triangles)};
+Problem rawHeader(ByteView image, ObjectCounts& counts) {
+    ByteReader reader(image);
+    counts.pointCount = static_cast<int32_t>(reader.little32());
+    counts.triangleCount = static_cast<int32_t>(reader.little32());
+    if (reader.overrun) return fileProblem("the file is shorter than the 8-byte header of a raw object");
     if (counts.pointCount < 0 || counts.triangleCount < 0) {
-        fail(demo, path, "negative counts in a raw object (%d points, %d triangles)", counts.pointCount,
-             counts.triangleCount);
+        return fileProblem("negative counts in a raw object (%d points, %d triangles)", counts.pointCount,
+                           counts.triangleCount);
     }
-    uint64_t needed = rawHeaderBytes + rawPointBytes * static_cast<uint64_t>(counts.pointCount) +
-                      rawTriangleBytes * static_cast<uint64_t>(counts.triangleCount);
+    const uint64_t needed = rawHeaderBytes + rawPointBytes * static_cast<uint64_t>(counts.pointCount) +
+                            rawTriangleBytes * static_cast<uint64_t>(counts.triangleCount);
     if (needed > image.size) {
-        fail(demo, path, "a raw object of %d points and %d triangles needs %" PRIu64 " bytes, the file has %zu",
-             counts.pointCount, counts.triangleCount, needed, image.size);
+        return fileProblem("a raw object of %d points and %d triangles needs %" PRIu64 " bytes, the file has %zu",
+                           counts.pointCount, counts.triangleCount, needed, image.size);
     }
-    return counts;
+    return {};
 }
 
-void addToTotal(Demo& demo, int32_t& total, int32_t count, const char* what) {
-    int64_t sum = static_cast<int64_t>(total) + count;
-    if (sum > INT32_MAX) {
-        char problem[120];
-        std::snprintf(problem, sizeof problem, "the object files hold too many %s in all", what);
-        failMemory(demo, problem);
-    }
-    total = static_cast<int32_t>(sum);
+Problem changed(ObjectCounts counted) {
+    return fileProblem("the object changed between its two readings (first %d points and %d triangles)",
+                       counted.pointCount, counted.triangleCount);
 }
 
-[[noreturn]] void failChanged(Demo& demo, const char* path, ObjectCounts counted) {
-    fail(demo, path, "the object changed between its two readings (first %d points and %d triangles)",
-         counted.pointCount, counted.triangleCount);
+// A LightWave object's points and the triangles fanned from its polygons.
+Problem readLightWave(ByteView image, ObjectCounts counted, Point4* points, ObjectTriangle* triangles) {
+    if (image.size < smallestLightWave) return fileProblem("a LightWave object of only %zu bytes", image.size);
+    Chunk pointChunk;
+    if (Problem problem = findChunk(image, "PNTS", pointChunk)) return problem;
+    ObjectCounts counts{static_cast<int32_t>(pointChunk.length / pointBytes), 0};
+    printCount(counts.pointCount);
+    if (counts.pointCount != counted.pointCount) return changed(counted);
+    // The chunk lies inside the file, so no point read overruns.
+    ByteReader pointReader(image, pointChunk.data);
+    for (int32_t j = 0; j < counts.pointCount; ++j) {
+        Point4& p = points[j];
+        p.x = pointReader.bigFloat();
+        p.y = pointReader.bigFloat();
+        p.z = pointReader.bigFloat();
+        p.w = 0.0f;
+    }
+
+    Chunk polygonChunk;
+    if (Problem problem = findChunk(image, "POLS", polygonChunk)) return problem;
+    Problem problem = walkPolygons(image, polygonChunk, [&](ByteReader reader, uint16_t vertices) -> Problem {
+        if (vertices < 3) return {};
+        const ByteReader first = reader;
+        for (uint16_t i = 0; i < vertices; ++i) {
+            const uint16_t index = reader.big16();
+            if (index >= static_cast<uint32_t>(counts.pointCount)) {
+                return fileProblem("point index %u lies outside the object's %d points", index, counts.pointCount);
+            }
+            if (index > largestPointIndex) {
+                return fileProblem("point index %u does not fit a 16-bit triangle index", index);
+            }
+        }
+        if (vertices - 2 > counted.triangleCount - counts.triangleCount) return changed(counted);
+        // The fan around the first point, reading the indices again.
+        reader = first;
+        const auto p0 = static_cast<int16_t>(reader.big16());
+        auto previous = static_cast<int16_t>(reader.big16());
+        for (uint16_t k = 2; k < vertices; ++k) {
+            const auto next = static_cast<int16_t>(reader.big16());
+            ObjectTriangle& t = triangles[counts.triangleCount++];
+            t.index[0] = p0;
+            t.index[1] = previous;
+            t.index[2] = next;
+            t.index[3] = p0;
+            previous = next;
+        }
+        return {};
+    });
+    if (problem) return problem;
+    if (counts.triangleCount != counted.triangleCount) return changed(counted);
+    printCount(counts.triangleCount);
+    return {};
+}
+
+// A raw object's points and triangles, copied as they are.
+Problem readRaw(ByteView image, ObjectCounts counted, Point4* points, ObjectTriangle* triangles) {
+    ObjectCounts counts;
+    if (Problem problem = rawHeader(image, counts)) return problem;
+    if (counts.pointCount != counted.pointCount || counts.triangleCount != counted.triangleCount) {
+        return changed(counted);
+    }
+    // The header check saw every point and triangle inside the file.
+    ByteReader reader(image, rawHeaderBytes);
+    for (int32_t j = 0; j < counts.pointCount; ++j) {
+        Point4& p = points[j];
+        p.x = reader.littleFloat();
+        p.y = reader.littleFloat();
+        p.z = reader.littleFloat();
+        p.w = reader.littleFloat();
+    }
+    for (int32_t t = 0; t < counts.triangleCount; ++t) {
+        ObjectTriangle& triangle = triangles[t];
+        for (int16_t& index : triangle.index) index = static_cast<int16_t>(reader.little16());
+        // The corners are used to read points; the fourth index is only compared with them.
+        for (int c = 0; c < 3; ++c) {
+            if (triangle.index[c] < 0 || triangle.index[c] >= counts.pointCount) {
+                return fileProblem("triangle %d uses point %d, outside the object's %d points", t, triangle.index[c],
+                                   counts.pointCount);
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace
 
-ObjectCounts countObjectFile(Demo& demo, const char* path, ByteView image) {
-    ObjectCounts counts{};
-    if (isLightWave(image)) {
-        if (image.size < smallestLightWave) fail(demo, path, "a LightWave object of only %zu bytes", image.size);
-        Chunk points = findChunk(demo, path, image, "PNTS");
-        counts.pointCount = static_cast<int32_t>(points.length / pointBytes);
-        printCount(counts.pointCount);
-        addToTotal(demo, demo.scene.totalPoints, counts.pointCount, "points");
+Problem countObjectFile(ByteView image, ObjectCounts& counts) {
+    counts = {};
+    if (!isLightWave(image)) return rawHeader(image, counts);
+    if (image.size < smallestLightWave) return fileProblem("a LightWave object of only %zu bytes", image.size);
+    Chunk points;
+    if (Problem problem = findChunk(image, "PNTS", points)) return problem;
+    counts.pointCount = static_cast<int32_t>(points.length / pointBytes);
+    printCount(counts.pointCount);
 
-        int64_t triangles = 0;
-        walkPolygons(demo, path, image, findChunk(demo, path, image, "POLS"),
-                     [&](size_t, uint16_t vertices) { triangles += fanTriangles(vertices); });
-        // A POLS chunk fits the 64 MiB file limit, so the sum is far below 2^31.
-        counts.triangleCount = static_cast<int32_t>(triangles);
-        printCount(counts.triangleCount);
-        addToTotal(demo, demo.scene.totalTriangles, counts.triangleCount, "triangles");
-    } else {
-        counts = rawHeader(demo, path, image);
-        addToTotal(demo, demo.scene.totalPoints, counts.pointCount, "points");
-        addToTotal(demo, demo.scene.totalTriangles, counts.triangleCount, "triangles");
-    }
-    return counts;
+    Chunk polygons;
+    if (Problem problem = findChunk(image, "POLS", polygons)) return problem;
+    int64_t triangles = 0;
+    Problem problem = walkPolygons(image, polygons, [&](ByteReader, uint16_t vertices) -> Problem {
+        triangles += fanTriangles(vertices);
+        return {};
+    });
+    if (problem) return problem;
+    // A POLS chunk fits the 64 MiB file limit, so the sum is far below 2^31.
+    counts.triangleCount = static_cast<int32_t>(triangles);
+    printCount(counts.triangleCount);
+    return {};
 }
 
-void readObjectFile(Demo& demo, const char* path, ByteView image, int object) {
-    Scene& scene = demo.scene;
-    Assets& assets = demo.assets;
-    const ObjectCounts counted = assets.countedObjects[object];
-    Point4* points = scene.objectPoints + assets.pointsRead;
-    ObjectTriangle* triangles = scene.objectTriangles + assets.trianglesRead;
-    ObjectCounts counts{};
-
-    if (isLightWave(image)) {
-        if (image.size < smallestLightWave) fail(demo, path, "a LightWave object of only %zu bytes", image.size);
-        Chunk pointChunk = findChunk(demo, path, image, "PNTS");
-        counts.pointCount = static_cast<int32_t>(pointChunk.length / pointBytes);
-        printCount(counts.pointCount);
-        if (counts.pointCount != counted.pointCount) failChanged(demo, path, counted);
-        scene.objectCounts[object].pointCount = counts.pointCount;
-        for (int32_t j = 0; j < counts.pointCount; ++j) {
-            size_t at = pointChunk.data + static_cast<size_t>(j) * pointBytes;
-            Point4& p = points[j];
-            image.bigFloat(at, p.x);
-            image.bigFloat(at + 4, p.y);
-            image.bigFloat(at + 8, p.z);
-            p.w = 0.0f;
-        }
-
-        walkPolygons(demo, path, image, findChunk(demo, path, image, "POLS"), [&](size_t first, uint16_t vertices) {
-            if (vertices < 3) return;
-            for (uint16_t i = 0; i < vertices; ++i) {
-                uint16_t index = 0;
-                image.big16(first + 2 * i, index);
-                if (index >= static_cast<uint32_t>(counts.pointCount)) {
-                    fail(demo, path, "point index %u lies outside the object's %d points", index,
-                         counts.pointCount);
-                }
-                if (index > largestPointIndex) {
-                    fail(demo, path, "point index %u does not fit a 16-bit triangle index", index);
-                }
-            }
-            if (vertices - 2 > counted.triangleCount - counts.triangleCount) failChanged(demo, path, counted);
-            uint16_t p0 = 0, previous = 0;
-            image.big16(first, p0);
-            image.big16(first + 2, previous);
-            for (uint16_t k = 2; k < vertices; ++k) {
-                uint16_t next = 0;
-                image.big16(first + 2 * k, next);
-                auto& t = triangles[counts.triangleCount++];
-                t.index[0] = static_cast<int16_t>(p0);
-                t.index[1] = static_cast<int16_t>(previous);
-                t.index[2] = static_cast<int16_t>(next);
-                t.index[3] = static_cast<int16_t>(p0);
-                previous = next;
-            }
-        });
-        if (counts.triangleCount != counted.triangleCount) failChanged(demo, path, counted);
-        scene.objectCounts[object].triangleCount = counts.triangleCount;
-        printCount(counts.triangleCount);
-    } else {
-        counts = rawHeader(demo, path, image);
-        if (counts.pointCount != counted.pointCount || counts.triangleCount != counted.triangleCount) {
-            failChanged(demo, path, counted);
-        }
-        scene.objectCounts[object] = counts;
-        size_t at = rawHeaderBytes;
-        for (int32_t j = 0; j < counts.pointCount; ++j, at += rawPointBytes) {
-            Point4& p = points[j];
-            image.littleFloat(at, p.x);
-            image.littleFloat(at + 4, p.y);
-            image.littleFloat(at + 8, p.z);
-            image.littleFloat(at + 12, p.w);
-        }
-        for (int32_t t = 0; t < counts.triangleCount; ++t, at += rawTriangleBytes) {
-            ObjectTriangle& triangle = triangles[t];
-            for (int c = 0; c < 4; ++c) {
-                uint16_t index = 0;
-                image.little16(at + 2 * static_cast<size_t>(c), index);
-                triangle.index[c] = static_cast<int16_t>(index);
-            }
-            // The corners are used to read points; the fourth index is only compared with them.
-            for (int c = 0; c < 3; ++c) {
-                if (triangle.index[c] < 0 || triangle.index[c] >= counts.pointCount) {
-                    fail(demo, path, "triangle %d uses point %d, outside the object's %d points", t,
-                         triangle.index[c], counts.pointCount);
-                }
-            }
-        }
-    }
-    assets.pointsRead += counts.pointCount;
-    assets.trianglesRead += counts.triangleCount;
+Problem readObjectFile(ByteView image, ObjectCounts counted, Point4* points, ObjectTriangle* triangles) {
+    return isLightWave(image) ? readLightWave(image, counted, points, triangles)
+                              : readRaw(image, counted, points, triangles);
 }

@@ -48,7 +48,6 @@ constexpr uint8_t defaultAttributeRecord[36] = {0x01, 0x00, 0x01, 0x00, 0x64, 0x
 
 // A texture offset must leave a whole texture inside the bank.
 constexpr int64_t textureBankBytes = int64_t{textureSlots} * textureSlotBytes;
-constexpr size_t attributeTextureOffset = 16;
 
 // count * each bytes, or "memory error" when the product does not fit size_t.
 size_t blockBytes(Demo& demo, int64_t count, size_t each, const char* what) {
@@ -63,6 +62,17 @@ size_t blockBytes(Demo& demo, int64_t count, size_t each, const char* what) {
 template <typename T>
 T* allocateArray(Demo& demo, BlockId id, int64_t count, const char* what) {
     return static_cast<T*>(allocateBlock(demo, id, blockBytes(demo, count, sizeof(T), what)));
+}
+
+// Adds an object's count to a running total; more than a 32-bit count is "memory error".
+void addToTotal(Demo& demo, int32_t& total, int32_t count, const char* what) {
+    const int64_t sum = static_cast<int64_t>(total) + count;
+    if (sum > INT32_MAX) {
+        char problem[120];
+        std::snprintf(problem, sizeof problem, "the object files hold too many %s in all", what);
+        failMemory(demo, problem);
+    }
+    total = static_cast<int32_t>(sum);
 }
 
 void fillKeyPaths(KeyPath* paths, int64_t owners) {
@@ -119,10 +129,7 @@ void readTriangleAttributes(Demo& demo) {
         failOnProblem(demo, path, problem);
 
         for (int32_t t = 0; t < triangles; ++t) {
-            ByteView record{records[t].bytes, sizeof(TriangleAttributeRecord)};
-            uint32_t bits;
-            record.big32(attributeTextureOffset, bits);
-            auto offset = static_cast<int32_t>(bits);
+            const int32_t offset = attributesOf(records[t]).textureOffset;
             if (offset < 0 || offset % 2 != 0 || offset > textureBankBytes - textureSlotBytes) {
                 char problem[160];
                 std::snprintf(problem, sizeof problem,
@@ -226,7 +233,10 @@ void loadAssets(Demo& demo) {
     scene.totalPoints = 0;
     scene.totalTriangles = 0;
     forEachObjectFile(demo, [&](int i, const char* path, ByteView image) {
-        assets.countedObjects[i] = countObjectFile(demo, path, image);
+        ObjectCounts& counts = assets.countedObjects[i];
+        failOnProblem(demo, path, countObjectFile(image, counts));
+        addToTotal(demo, scene.totalPoints, counts.pointCount, "points");
+        addToTotal(demo, scene.totalTriangles, counts.triangleCount, "triangles");
     });
     std::printf("%d\n", scene.totalPoints);
     std::printf("%d\n", scene.totalTriangles);
@@ -284,7 +294,15 @@ void loadAssets(Demo& demo) {
     // 13. Reading pass over the object files, then every point's four values scaled by 40.
     assets.pointsRead = 0;
     assets.trianglesRead = 0;
-    forEachObjectFile(demo, [&](int i, const char* path, ByteView image) { readObjectFile(demo, path, image, i); });
+    forEachObjectFile(demo, [&](int i, const char* path, ByteView image) {
+        const ObjectCounts counted = assets.countedObjects[i];
+        failOnProblem(demo, path,
+                      readObjectFile(image, counted, scene.objectPoints + assets.pointsRead,
+                                     scene.objectTriangles + assets.trianglesRead));
+        scene.objectCounts[i] = counted;
+        assets.pointsRead += counted.pointCount;
+        assets.trianglesRead += counted.triangleCount;
+    });
     for (int64_t p = 0; p < points; ++p) {
         Point4& point = scene.objectPoints[p];
         point.x = static_cast<float>(point.x * 40.0);

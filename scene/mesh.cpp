@@ -1,14 +1,13 @@
 // Start-up set-up of the mesh arrays: per-object views, triangle corners, texture data, defaults.
 #include <cstring>
 
-#include "assets/byte_reader.h"
+#include "shell/byte_reader.h"
 #include "scene/scene.h"
 
 namespace {
 
 // Texture coordinates in the attribute files are 1/128 texel; the triangles keep 16.16 texels.
 constexpr int32_t attributeToFixed = 512;
-constexpr size_t attributeTextureOffset = 16;
 
 // Sets the slots first..last of a record to 0.0 (all bits zero).
 void zeroSlots(SceneObject& record, int first, int last) {
@@ -62,20 +61,23 @@ void resetObjects(Scene& scene) {
     }
 }
 
+TriangleAttributes attributesOf(const TriangleAttributeRecord& record) {
+    // The record is 64 bytes and its fields lie in the first 20: no read can overrun.
+    ByteReader reader(ByteView{record.bytes, sizeof record.bytes});
+    TriangleAttributes fields{};
+    for (int16_t& coordinate : fields.uv) coordinate = static_cast<int16_t>(reader.big16());
+    fields.textureOffset = static_cast<int32_t>(reader.big32());
+    return fields;
+}
+
 void applyTriangleAttributes(Scene& scene) {
     int32_t k = 0;
     for (int i = 0; i < objectCount; ++i) {
         for (int32_t t = 0; t < scene.objectCounts[i].triangleCount; ++t, ++k) {
-            ByteView record{scene.triangleAttributes[k].bytes, sizeof(TriangleAttributeRecord)};
+            const TriangleAttributes fields = attributesOf(scene.triangleAttributes[k]);
             MeshTriangle& triangle = scene.triangles[k];
-            for (int j = 0; j < 8; ++j) {
-                uint16_t field;
-                record.big16(2 * static_cast<size_t>(j), field);
-                triangle.uv[j] = static_cast<int16_t>(field) * attributeToFixed;
-            }
-            uint32_t offset;
-            record.big32(attributeTextureOffset, offset);
-            triangle.textureOffset = static_cast<int32_t>(offset);
+            for (int j = 0; j < 8; ++j) triangle.uv[j] = fields.uv[j] * attributeToFixed;
+            triangle.textureOffset = fields.textureOffset;
             triangle.owner = i;
         }
     }

@@ -55,6 +55,13 @@ struct TriangleAttributeRecord {
 };
 static_assert(sizeof(TriangleAttributeRecord) == 64);
 
+// The fields of an attribute record.
+struct TriangleAttributes {
+    int16_t uv[8];            // u, v of corners 0, 1, 2 and the anchor, in 1/128 texel
+    int32_t textureOffset;    // byte offset of the texture in the TextureBank
+};
+TriangleAttributes attributesOf(const TriangleAttributeRecord& record);
+
 // A depth-bucket node: every triangle owns one; they are relinked every frame.
 struct FaceNode {
     FaceNode* next;

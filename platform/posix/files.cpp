@@ -1,6 +1,7 @@
-// Read-only data-file access over POSIX descriptors.
+// Read-only data-file access over POSIX descriptors (the C runtime's descriptors on Windows).
 #include "platform/posix/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,15 +10,32 @@
 
 namespace {
 
+#ifdef _WIN32
+// Binary: the runtime would otherwise turn "\r\n" into "\n" and stop at a 0x1A byte. Windows has
+// no FIFOs in its file system, and its fstat takes 64-bit sizes under its own name.
+constexpr int openFlags = O_RDONLY | O_BINARY;
+using FileStatus = struct _stat64;
+int statusOf(int fd, FileStatus* info) { return ::_fstat64(fd, info); }
+void blockingReads(int) {}
+// The runtime's read takes an unsigned int count.
+constexpr int64_t largestRead = 1 << 30;
+#else
+// Without O_NONBLOCK, opening a FIFO would wait for a writer before it could be refused.
+constexpr int openFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+using FileStatus = struct stat;
+int statusOf(int fd, FileStatus* info) { return ::fstat(fd, info); }
+void blockingReads(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+constexpr int64_t largestRead = INT64_MAX;
+#endif
+
 int openRegular(void*, const char* path, const char** why) {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer before it could be refused.
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(path, openFlags);
     if (fd < 0) {
         *why = std::strerror(errno);
         return -1;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    FileStatus info {};
+    if (statusOf(fd, &info) != 0) {
         *why = std::strerror(errno);
         ::close(fd);
         return -1;
@@ -27,13 +45,13 @@ int openRegular(void*, const char* path, const char** why) {
         ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    blockingReads(fd);
     return fd;
 }
 
 int64_t sizeOf(void*, int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return -1;
+    FileStatus info {};
+    if (statusOf(fd, &info) != 0) return -1;
     return static_cast<int64_t>(info.st_size);
 }
 
@@ -41,7 +59,7 @@ int64_t readAll(void*, int fd, void* into, int64_t count) {
     auto* bytes = static_cast<unsigned char*>(into);
     int64_t done = 0;
     while (done < count) {
-        ssize_t got = ::read(fd, bytes + done, static_cast<size_t>(count - done));
+        auto got = ::read(fd, bytes + done, static_cast<size_t>(std::min(count - done, largestRead)));
         if (got < 0) {
             if (errno == EINTR) continue;
             return -1;

@@ -13,7 +13,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "platform/posix/files.h"
+#include "platform/openmpt/module_file.h"
 
 namespace {
 
@@ -108,28 +108,8 @@ uint32_t BASS_MusicLoad(SdlSound& sound, const char* file, uint32_t offset, uint
         sound.failure = "sound output is not initialised";
         return 0;
     }
-    std::vector<uint8_t> bytes;
-    if (!readWholeFile(file, bytes, sound.failure)) return 0;
-    if (offset > bytes.size()) {
-        sound.failure = "module offset lies past the end of the file";
-        return 0;
-    }
-    int error = 0;
-    const char* errorMessage = nullptr;
-    openmpt_module* loaded = openmpt_module_create_from_memory2(
-        bytes.data() + offset, bytes.size() - offset, openmpt_log_func_silent, nullptr,
-        nullptr, nullptr, &error, &errorMessage, nullptr);
-    if (loaded == nullptr) {
-        sound.failure = std::string("not a module libopenmpt can read")
-                        + (errorMessage != nullptr ? std::string(" (") + errorMessage + ")" : "");
-        openmpt_free_string(errorMessage);
-        return 0;
-    }
-    openmpt_free_string(errorMessage);
-    // The demo plays until a key: the module repeats forever.
-    openmpt_module_set_repeat_count(loaded, -1);
-    openmpt_module_set_render_param(loaded, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
-                                    stereoSeparationPercent);
+    openmpt_module* loaded = openModuleFile(file, offset, sound.failure);
+    if (loaded == nullptr) return 0;
 
     SDL_LockAudioDevice(sound.device);
     openmpt_module* previous = sound.module;

@@ -8,11 +8,6 @@
 
 struct openmpt_module;
 
-// Amiga modules pan every channel hard left or right; at 60 % separation each side also
-// carries some of the other, so no voice (the bass, say) sits in one ear only. The live
-// output and the offline render use the same figure, so a captured WAV sounds like the demo.
-constexpr int32_t stereoSeparationPercent = 60;
-
 // What is heard should match what is seen: the output's buffer, the delay between mixing a
 // sound and hearing it, holds at most 25 ms.
 constexpr int maxBufferMilliseconds = 25;

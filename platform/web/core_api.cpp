@@ -14,6 +14,7 @@
 #include "platform/web/web_run.h"
 #include "shell/demo.h"
 #include "shell/music.h"
+#include "shell/numeric.h"
 #include "tools/capture/frame_log.h"
 
 namespace {
@@ -138,7 +139,7 @@ EMSCRIPTEN_KEEPALIVE int tunnel_capture_frame(float frameTicks) {
 EMSCRIPTEN_KEEPALIVE const char* tunnel_log_line(double frame, float frameTicks) {
     const Demo& demo = *web.demo;
     uint64_t hash = fnv1a64(demo.shell.chunkyBuffer, chunkyBufferBytes);
-    web.logLine = formatLogLine(static_cast<int64_t>(frame), frameTicks, demo.sequence.partNumber,
+    web.logLine = formatLogLine(truncToInt64(frame), frameTicks, demo.sequence.partNumber,
                                 demo.sequence.partClock, hash);
     return web.logLine.c_str();
 }

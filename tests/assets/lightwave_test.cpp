@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -22,33 +23,42 @@ struct Loaded {
     std::vector<ObjectCounts> counts;
     std::vector<Point4> points;
     std::vector<Triangle> triangles;
+    std::string problem;  // the first problem of either pass; the passes stop there
 };
 
 // Counting pass over countFiles, then the reading pass over readFiles (the same files unless a
 // test swaps one between the passes).
 Loaded runPasses(const std::vector<Bytes>& countFiles, std::vector<Bytes> readFiles = {}) {
     if (readFiles.empty()) readFiles = countFiles;
-    auto demo = std::make_unique<Demo>();
     Loaded out;
-    std::vector<ObjectCounts> countsBlock(50);
     StdoutCapture capture;
-    for (size_t i = 0; i < countFiles.size(); ++i) {
-        ObjectCounts c = countObjectFile(*demo, "object", ByteView{countFiles[i].data(), countFiles[i].size()});
-        demo->assets.countedObjects[i] = c;
+    auto finish = [&](const Problem& problem) {
+        out.printed = capture.finish();
+        EXPECT_EQ(problem.kind, Problem::file) << "object files have only file problems";
+        out.problem = problem.text;
+        return out;
+    };
+    for (const Bytes& file : countFiles) {
+        ObjectCounts c;
+        if (Problem problem = countObjectFile(ByteView{file.data(), file.size()}, c)) return finish(problem);
         out.counted.push_back(c);
+        out.totalPoints += c.pointCount;
+        out.totalTriangles += c.triangleCount;
     }
-    out.totalPoints = demo->scene.totalPoints;
-    out.totalTriangles = demo->scene.totalTriangles;
     std::vector<Point4> points(static_cast<size_t>(out.totalPoints) + 1, Point4{-1, -1, -1, -1});
     std::vector<ObjectTriangle> triangles(static_cast<size_t>(out.totalTriangles) + 1, ObjectTriangle{{-9, -9, -9, -9}});
-    demo->scene.objectPoints = points.data();
-    demo->scene.objectTriangles = triangles.data();
-    demo->scene.objectCounts = countsBlock.data();
+    int32_t pointsRead = 0, trianglesRead = 0;
     for (size_t i = 0; i < readFiles.size(); ++i) {
-        readObjectFile(*demo, "object", ByteView{readFiles[i].data(), readFiles[i].size()}, static_cast<int>(i));
+        const ObjectCounts counted = out.counted[i];
+        const ByteView image{readFiles[i].data(), readFiles[i].size()};
+        if (Problem problem = readObjectFile(image, counted, points.data() + pointsRead, triangles.data() + trianglesRead)) {
+            return finish(problem);
+        }
+        out.counts.push_back(counted);
+        pointsRead += counted.pointCount;
+        trianglesRead += counted.triangleCount;
     }
     out.printed = capture.finish();
-    out.counts.assign(countsBlock.begin(), countsBlock.begin() + static_cast<long>(readFiles.size()));
     // The element past the totals must be untouched.
     EXPECT_EQ(points.back().x, -1.0f);
     EXPECT_EQ(triangles.back().index[0], -9);
@@ -222,7 +232,7 @@ TEST(LightWave, RawLayoutIsCopiedUnchangedAndPrintsNothing) {
 }
 
 // Bad object files end with "file error" (67) and a line naming the file and the fault.
-TEST(LightWaveDeathTest, RefusesFilesThatWouldBeReadOutOfBounds) {
+TEST(LightWave, RefusesFilesThatWouldBeReadOutOfBounds) {
     Bytes tiny = lwobFile(withPoints(0, {}));
     tiny.resize(19);
     Bytes unaligned = iffFile({{"AB", {}}, {"PNTS", pointData({{1, 2, 3}})}, {"POLS", polygonData({{0, 0, 0}})}});
@@ -263,18 +273,19 @@ TEST(LightWaveDeathTest, RefusesFilesThatWouldBeReadOutOfBounds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(runPasses({lwobFile(withPoints(4, {{0, 1, 2}})), c.file}), testing::ExitedWithCode(67),
-                    std::string("^object: .*") + c.message);
+        const Loaded loaded = runPasses({lwobFile(withPoints(4, {{0, 1, 2}})), c.file});
+        EXPECT_TRUE(std::regex_search(loaded.problem, std::regex(c.message))) << loaded.problem;
     }
 }
 
-TEST(LightWaveDeathTest, RefusesAnObjectThatChangedBetweenThePasses) {
+TEST(LightWave, RefusesAnObjectThatChangedBetweenThePasses) {
     Bytes before = lwobFile(withPoints(4, {{0, 1, 2}}));
     Bytes morePoints = lwobFile(withPoints(5, {{0, 1, 2}}));
     Bytes moreTriangles = lwobFile(withPoints(4, {{0, 1, 2, 3}}));
-    EXPECT_EXIT(runPasses({before}, {morePoints}), testing::ExitedWithCode(67), "changed between its two readings");
-    EXPECT_EXIT(runPasses({before}, {moreTriangles}), testing::ExitedWithCode(67), "changed between its two readings");
-    EXPECT_EXIT(runPasses({moreTriangles}, {before}), testing::ExitedWithCode(67), "changed between its two readings");
+    const std::pair<Bytes, Bytes> cases[] = {{before, morePoints}, {before, moreTriangles}, {moreTriangles, before}};
+    for (const auto& [counted, read] : cases) {
+        EXPECT_NE(runPasses({counted}, {read}).problem.find("changed between its two readings"), std::string::npos);
+    }
 }
 
 }  // namespace

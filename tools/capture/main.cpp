@@ -2,9 +2,18 @@
 #include <cstdio>
 #include <string>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "tools/capture/capture.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The start-up lines on standard output are the same bytes as on Linux: no "\r" before "\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CaptureOptions options;
     std::string why;
     if (!parseOptions(argc, argv, options, why)) {

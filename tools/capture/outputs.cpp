@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef TUNNEL_CAPTURE_PNG
 #include <png.h>
+#endif
 
 #include "shell/shell.h"
 #include "tools/capture/capture.h"
@@ -83,6 +85,7 @@ bool writeRawFrame(const std::string& path, const uint16_t* pixels, std::string&
     return writeWholeFile(path, bytes, sizeof bytes, why);
 }
 
+#ifdef TUNNEL_CAPTURE_PNG
 bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
                    std::vector<uint8_t>& scratch, std::string& why) {
     const uint32_t width = static_cast<uint32_t>(screenWidth * scale);
@@ -104,6 +107,13 @@ bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
     png_image_free(&image);
     return true;
 }
+#else
+// Builds without libpng (Windows) write raw frames only.
+bool writePngFrame(const std::string&, const uint16_t*, int, std::vector<uint8_t>&, std::string& why) {
+    why = "PNG output is not available in this build (built without libpng); --raw is";
+    return false;
+}
+#endif
 
 bool writeWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
                   std::string& why) {

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
-#include "platform/sdl/module_render.h"
+#include "platform/openmpt/module_render.h"
 #include "platform/posix/files.h"
 #include "shell/demo.h"
 #include "shell/music.h"
@@ -25,18 +26,20 @@ constexpr double nominalRunTicks = 5847.0;
 constexpr double maxTicksToEndPart = 180000.0;  // one hour
 constexpr int64_t maxFramesToEndPart = 2000000;
 
+// A path from the command line, taken from where the tool was started ("/x" and "C:\\x" are
+// already rooted; "x" is not).
 std::string absolutePath(const std::string& path, const std::string& base) {
-    if (path.empty() || path[0] == '/') return path;
+    if (path.empty() || std::filesystem::path(path).has_root_directory()) return path;
     return base + "/" + path;
 }
 
 // Makes the folder, or accepts an existing one; made says which.
 bool makeDirectory(const std::string& path, bool& made, std::string& why) {
-    made = ::mkdir(path.c_str(), 0777) == 0;
-    if (made) return true;
-    struct stat info {};
-    if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
-    why = path + ": cannot be made a directory: " + std::strerror(errno);
+    std::error_code error;
+    made = std::filesystem::create_directory(path, error);
+    if (made || (!error && std::filesystem::is_directory(path, error))) return true;
+    if (!error) error = std::make_error_code(std::errc::file_exists);
+    why = path + ": cannot be made a directory: " + error.message();
     return false;
 }
 
@@ -127,7 +130,8 @@ bool openOutputs(Outputs& out, std::string& why) {
     if (!out.rawDir.empty() && !makeDirectory(out.rawDir, out.rawDirMade, why)) return false;
     if (!out.pngDir.empty() && !makeDirectory(out.pngDir, out.pngDirMade, why)) return false;
     if (!out.logPath.empty()) {
-        out.log.reset(std::fopen(out.logPath.c_str(), "w"));
+        // Binary: the log has the same bytes on every platform (no "\r\n" on Windows).
+        out.log.reset(std::fopen(out.logPath.c_str(), "wb"));
         if (!out.log) {
             why = out.logPath + ": cannot be written: " + std::strerror(errno);
             return false;

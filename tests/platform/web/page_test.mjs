@@ -160,26 +160,51 @@ test('the demo runs with music after the start gesture and a key ends both', asy
   assert.deepEqual(record.foreign, []);
 });
 
-test('a data set that lacks a file shows the line of status 67 instead of the demo', async () => {
-  const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tunnel-page-'));
-  try {
-    fs.cpSync(dist, copy, { recursive: true });
-    fs.rmSync(path.join(copy, 'data', 'texture07'));
-    const { page, record } = await openPage(copy);
-    await page.waitForFunction(() => window.tunnelDemo?.state === 'failed', null, { timeout: 30000 });
-    assert.equal((await status(page)).exitStatus, 67);
-    const text = await page.textContent('body');
-    assert.match(text, /data\/texture07: cannot be opened \(No such file or directory\)/);
-    assert.match(text, /Exit status 67/);
-    assert.equal(await page.locator('#screen').isVisible(), false);
-    if (shots) await page.screenshot({ path: path.join(shots, 'failed.png') });
-    // The fetch of the missing file, and the core's line on standard error, are the only errors.
-    assert.deepEqual(
-      record.errors.filter((e) => !/404/.test(e) && !/texture07/.test(e)),
-      [],
-    );
-    assert.deepEqual(record.foreign, []);
-  } finally {
-    fs.rmSync(copy, { recursive: true, force: true });
-  }
-});
+// A broken run directory ends the run with the desktop's status and shows its one line instead of
+// the demo: a data file missing at start-up, or a module the player cannot play, which only shows
+// once the player has read it after the start gesture.
+const brokenSets = [
+  {
+    what: 'a data set that lacks a file shows the line of status 67',
+    breakIt: (copy) => fs.rmSync(path.join(copy, 'data', 'texture07')),
+    status: 67,
+    line: 'data/texture07: cannot be opened (No such file or directory)',
+  },
+  {
+    what: 'a module the player cannot play shows the line of status 66',
+    breakIt: (copy) => fs.writeFileSync(path.join(copy, 'galaxy.mod'), Buffer.alloc(4000, 0x5a)),
+    status: 66,
+    line: 'galaxy.mod: cannot be loaded as a module',
+    gesture: true,
+  },
+];
+
+for (const broken of brokenSets) {
+  test(broken.what, async () => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'tunnel-page-'));
+    try {
+      fs.cpSync(dist, copy, { recursive: true });
+      broken.breakIt(copy);
+      const { page, record } = await openPage(copy);
+      if (broken.gesture) {
+        await page.waitForFunction(() => window.tunnelDemo?.state === 'ready', null, { timeout: 30000 });
+        await page.mouse.click(500, 350);
+      }
+      await page.waitForFunction(() => window.tunnelDemo?.state === 'failed', null, { timeout: 30000 });
+      assert.equal((await status(page)).exitStatus, broken.status);
+      const text = await page.textContent('body');
+      assert.ok(text.includes(broken.line), text);
+      assert.ok(text.includes(`Exit status ${broken.status}`), text);
+      assert.equal(await page.locator('#screen').isVisible(), false);
+      if (shots) await page.screenshot({ path: path.join(shots, `failed-${broken.status}.png`) });
+      // The refused fetch and the core's line on standard error are the only errors.
+      assert.deepEqual(
+        record.errors.filter((error) => !/404/.test(error) && error !== broken.line),
+        [],
+      );
+      assert.deepEqual(record.foreign, []);
+    } finally {
+      fs.rmSync(copy, { recursive: true, force: true });
+    }
+  });
+}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/module_render.h"
+#include "platform/openmpt/module_render.h"
 #include "shell/shell.h"
 #include "support/data_fixture.h"
 #include "tools/capture/capture.h"

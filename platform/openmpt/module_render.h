@@ -19,6 +19,9 @@ constexpr int moduleRenderChannels = 2;
 bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::vector<int16_t>& pcm,
                   std::string& why);
 
+// Whether the bytes are a module the library can play; false with why set otherwise.
+bool checkModule(const void* bytes, size_t size, std::string& why);
+
 // The sound-library table of offline rendering: the live layer's six operations without an audio
 // device. Loading follows the live layer's rules (a regular file of at most 64 MiB, read whole,
 // that libopenmpt can play) and keeps the module's bytes for renderModule; starting and playing

@@ -1,0 +1,11 @@
+# What both Windows targets share: the -posix compilers, the target's own root, one static
+# executable that needs no runtime DLL beside it.
+set(CMAKE_C_COMPILER ${TUNNEL_TARGET_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TUNNEL_TARGET_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TUNNEL_TARGET_TRIPLET}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${TUNNEL_TARGET_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
