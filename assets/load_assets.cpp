@@ -6,6 +6,7 @@
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
 #include "shell/demo.h"
+#include "shell/rgb565.h"
 
 namespace {
 
@@ -159,30 +160,8 @@ void fillMorphKeys(Demo& demo, int object, int shape, const float keyTimes[4], i
     loadMorphKeys(demo.scene, shape);
 }
 
-}  // namespace
-
-void nextFileName(char* name) {
-    // The number is the last two digits of the name.
-    char* last = nullptr;
-    for (char* c = name; *c != '\0'; ++c) {
-        if (*c >= '0' && *c <= '9') last = c;
-    }
-    if (last == nullptr || last == name) return;
-    if (*last == '9') {
-        *last = '0';
-        ++last[-1];
-    } else {
-        ++*last;
-    }
-}
-
-void loadAssets(Demo& demo) {
-    Assets& assets = demo.assets;
-    Scene& scene = demo.scene;
-    Renderer& render = demo.render;
-    Water& water = demo.effects.water;
-
-    // 1. The chunky buffer comes first; it is never released.
+// The chunky buffer comes first; it is never released.
+void allocateChunkyBuffer(Demo& demo) {
     void* chunky = allocateMemory(demo.platform, chunkyBufferBytes);
     if (chunky == nullptr) {
         std::fprintf(stderr, "cannot allocate the %zu-byte chunky buffer\n", chunkyBufferBytes);
@@ -190,8 +169,11 @@ void loadAssets(Demo& demo) {
     }
     std::memset(chunky, 0, chunkyBufferBytes);
     demo.shell.chunkyBuffer = static_cast<uint16_t*>(chunky);
+}
 
-    // 2. The name sprite's five frames; "hej" right after the first.
+// The name sprite's five frames; "hej" right after the first.
+void loadNameSprites(Demo& demo) {
+    Assets& assets = demo.assets;
     assets.nameSprites = static_cast<uint8_t*>(allocateBlock(demo, blockNameSprites, nameFrames * nameFrameBytes));
     readFixedFile(demo, "data/names", assets.nameSprites, nameFrameBytes);
     std::printf("hej\n");
@@ -199,8 +181,12 @@ void loadAssets(Demo& demo) {
     for (int f = 1; f < nameFrames; ++f) {
         readFixedFile(demo, laterFrames[f - 1], assets.nameSprites + f * nameFrameBytes, nameFrameBytes);
     }
+}
 
-    // 3. Water fields, the end picture, the files no effect reads, the digit font.
+// Water fields, the end picture's block, the files no effect reads, the digit font.
+void loadSmallBlocks(Demo& demo) {
+    Assets& assets = demo.assets;
+    Water& water = demo.effects.water;
     water.waterHeightsA = static_cast<int32_t*>(allocateBlock(demo, blockWaterHeightsA, heightFieldBytes));
     water.waterHeightsB = static_cast<int32_t*>(allocateBlock(demo, blockWaterHeightsB, heightFieldBytes));
     assets.endPicture = static_cast<uint16_t*>(allocateBlock(demo, blockEndPicture, endPictureBytes));
@@ -219,17 +205,25 @@ void loadAssets(Demo& demo) {
     assets.digitFont = static_cast<uint8_t*>(allocateBlock(demo, blockDigitFont, digitFontBytes));
     for (int u = 0; u < 4; ++u) readFixedFile(demo, unused[u].path, assets.unusedBlocks[u], unused[u].bytes);
     readFixedFile(demo, "data/f", assets.digitFont, digitFontBytes);
+}
 
-    // 4. The texture bank, with a zero guard slot in front of slot 0 for texture coordinates
-    //    that reach just below a texture; the objects' key paths start as A, B, A.
+// The texture bank, with a zero guard slot in front of slot 0 for texture coordinates that
+// reach just below a texture; the objects' key paths start as A, B, A.
+void allocateTextureBank(Demo& demo) {
+    Assets& assets = demo.assets;
+    Scene& scene = demo.scene;
     auto* bank = static_cast<uint16_t*>(
         allocateBlock(demo, blockTextureBank, size_t{textureSlots + 1} * textureSlotBytes));
     assets.textureBank = bank + textureSlotTexels;
     scene.objectPaths = allocateArray<KeyPath>(demo, blockObjectPaths, int64_t{objectCount} * keyPathsPerObject,
                                                "the objects' key paths");
     fillKeyPaths(scene.objectPaths, objectCount);
+}
 
-    // 5. Counting pass over the object files.
+// Counting pass over the object files: the totals size the scene's arrays.
+void countObjects(Demo& demo) {
+    Assets& assets = demo.assets;
+    Scene& scene = demo.scene;
     scene.totalPoints = 0;
     scene.totalTriangles = 0;
     forEachObjectFile(demo, [&](int i, const char* path, ByteView image) {
@@ -240,14 +234,20 @@ void loadAssets(Demo& demo) {
     });
     std::printf("%d\n", scene.totalPoints);
     std::printf("%d\n", scene.totalTriangles);
-    const int64_t points = scene.totalPoints;
-    const int64_t triangles = scene.totalTriangles;
+}
 
-    // 6. Morph keys, three records per point starting as A, B, A.
+// The morph keys (three records per point, starting as A, B, A) and the remaining blocks.
+void allocateSceneBlocks(Demo& demo) {
+    Assets& assets = demo.assets;
+    Scene& scene = demo.scene;
+    Renderer& render = demo.render;
+    const int64_t points = demo.scene.totalPoints;
+    const int64_t triangles = demo.scene.totalTriangles;
+    // Morph keys, three records per point starting as A, B, A.
     scene.morphKeys = allocateArray<KeyPath>(demo, blockMorphKeys, points * keyPathsPerPoint, "the morph keys");
     fillKeyPaths(scene.morphKeys, points);
 
-    // 7. The remaining blocks.
+    // The remaining blocks.
     scene.objectCounts = static_cast<ObjectCounts*>(allocateBlock(demo, blockObjectCounts, objectCountsBytes));
     render.gouraudTable = static_cast<uint16_t*>(allocateBlock(demo, blockGouraudTable, gouraudTableBytes));
     render.edgeRecords = static_cast<EdgeRecord*>(allocateBlock(demo, blockEdgeRecords, edgeRecordBytes));
@@ -269,16 +269,24 @@ void loadAssets(Demo& demo) {
     scene.objectTriangles = allocateArray<ObjectTriangle>(demo, blockObjectTriangles, triangles,
                                                           "the object triangles");
     render.depthBuckets = static_cast<FaceNode**>(allocateBlock(demo, blockDepthBuckets, depthBucketBytes));
+}
 
-    // 8. The end picture.
+// The end picture, and a picture no effect shows.
+void loadPictures(Demo& demo) {
+    Assets& assets = demo.assets;
+    // The end picture.
     readFixedFile(demo, "data/endscroll", assets.endPicture, endPictureBytes);
     nativeFromBig16(assets.endPicture, endPictureBytes / 2);
 
-    // 9. A picture no effect shows.
+    // A picture no effect shows.
     assets.unusedBlocks[4] = static_cast<uint8_t*>(allocateBlock(demo, blockNightOwl, nightOwlBytes));
     readFixedFile(demo, "data/nightowl3", assets.unusedBlocks[4], nightOwlBytes);
+}
 
-    // 10., 11. Textures: "data/alien16" into slots 0 and 1, "data/textureNN" into slot NN + 1.
+// "data/alien16" into slots 0 and 1, "data/textureNN" into slot NN + 1; then native order and
+// 15-bit colours: bit 15 cleared so every texel indexes the shade table.
+void loadTextures(Demo& demo) {
+    Assets& assets = demo.assets;
     readFixedFile(demo, "data/alien16", assets.textureBank, alienBytes);
     char texturePath[] = "data/texture01";
     for (int n = 1; n <= textureFiles; ++n) {
@@ -287,11 +295,15 @@ void loadAssets(Demo& demo) {
         nextFileName(texturePath);
     }
 
-    // 12. Native order, and 15-bit colours: bit 15 cleared so every texel indexes the shade table.
     nativeFromBig16(assets.textureBank, size_t{loadedTextureSlots} * textureSlotTexels);
-    for (size_t t = 0; t < size_t{textureSlots} * textureSlotTexels; ++t) assets.textureBank[t] &= 0x7FFF;
+    for (size_t t = 0; t < size_t{textureSlots} * textureSlotTexels; ++t) assets.textureBank[t] &= colour15Mask;
+}
 
-    // 13. Reading pass over the object files, then every point's four values scaled by 40.
+// Reading pass over the object files, then every point's four values scaled by 40.
+void readObjects(Demo& demo) {
+    Assets& assets = demo.assets;
+    Scene& scene = demo.scene;
+    const int64_t points = demo.scene.totalPoints;
     assets.pointsRead = 0;
     assets.trianglesRead = 0;
     forEachObjectFile(demo, [&](int i, const char* path, ByteView image) {
@@ -310,41 +322,46 @@ void loadAssets(Demo& demo) {
         point.z = static_cast<float>(point.z * 40.0);
         point.w = static_cast<float>(point.w * 40.0);
     }
+}
 
-    // 14. Per-triangle texture data.
-    readTriangleAttributes(demo);
-
-    // 15. Title pictures, converted as one block.
+// Title pictures, converted as one block, and the fade picture's 32-bit pixels.
+void loadTitlePictures(Demo& demo) {
+    Assets& assets = demo.assets;
+    // Title pictures, converted as one block.
     readFixedFile(demo, "data/cool", assets.titlePictures, coolBytes);
     readFixedFile(demo, "data/zellogo", assets.titlePictures + logoOffset / 2, logoBytes);
     readFixedFile(demo, "data/blue", assets.titlePictures + blueOffset / 2, blueBytes);
     nativeFromBig16(assets.titlePictures, titlePicturesBytes / 2);
 
-    // 16. The fade picture's 32-bit pixels.
+    // The fade picture's 32-bit pixels.
     readFixedFile(demo, "data/zellogo2", assets.fadePicture, fadePictureBytes);
     nativeFromBig32(assets.fadePicture, fadePictureBytes / 4);
+}
 
-    // 17. Morph shapes.
-    loadAnimations(demo);
-
-    // 18., 19. The shade table.
+// The shade table.
+void buildShadeTable(Demo& demo) {
     std::printf("Please wait, calculating gouraud tabell\n");
     buildGouraudTable(demo.render);
+}
 
-    // 20. Per-object views and the triangles' corners.
+// Per-object views and the triangles' corners, object-space normals of every object, the
+// object defaults, the morph keys of objects 0..3 and the texture data of the triangles.
+void setUpObjects(Demo& demo) {
+    Scene& scene = demo.scene;
+    // Per-object views and the triangles' corners.
     setUpMeshBuffers(scene);
 
-    // 21. Object-space normals of every object.
+    // Object-space normals of every object.
     scene.startUpNormals = true;
     clearNormals(scene);
     accumulateFaceNormals(scene);
     normalizeNormals(scene);
     scene.startUpNormals = false;
 
-    // 22. Object defaults.
+    // Object defaults.
     resetObjects(scene);
 
-    // 23. Morph keys of objects 0..3, each filled alone, then all four selected.
+    // Morph keys of objects 0..3, each filled alone, then all four selected.
     const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
     const float quickKeyTimes[4] = {0.0f, 20.0f, 40.0f, 60.0f};
     fillMorphKeys(demo, 0, 0, keyTimes, 2);
@@ -355,6 +372,41 @@ void loadAssets(Demo& demo) {
     fillMorphKeys(demo, 3, 6, keyTimes, 9);
     for (int i = 0; i < 4; ++i) scene.objectRecords[i].morphSelect = 1.0f;
 
-    // 24. Texture data into the triangles.
+    // Texture data into the triangles.
     applyTriangleAttributes(scene);
+}
+
+}  // namespace
+
+void nextFileName(char* name) {
+    // The number is the last two digits of the name.
+    char* last = nullptr;
+    for (char* c = name; *c != '\0'; ++c) {
+        if (*c >= '0' && *c <= '9') last = c;
+    }
+    if (last == nullptr || last == name) return;
+    if (*last == '9') {
+        *last = '0';
+        ++last[-1];
+    } else {
+        ++*last;
+    }
+}
+
+// The stages in the order of their allocations, files and printed lines.
+void loadAssets(Demo& demo) {
+    allocateChunkyBuffer(demo);
+    loadNameSprites(demo);
+    loadSmallBlocks(demo);
+    allocateTextureBank(demo);
+    countObjects(demo);
+    allocateSceneBlocks(demo);
+    loadPictures(demo);
+    loadTextures(demo);
+    readObjects(demo);
+    readTriangleAttributes(demo);
+    loadTitlePictures(demo);
+    loadAnimations(demo);
+    buildShadeTable(demo);
+    setUpObjects(demo);
 }

@@ -5,6 +5,7 @@
 #include "effects/effects.h"
 #include "scene/scene.h"
 #include "shell/numeric.h"
+#include "shell/rgb565.h"
 #include "shell/shell.h"
 
 namespace {
@@ -18,21 +19,14 @@ constexpr int spriteLastFrame = 4;
 constexpr float spriteFrameTicks = 200.0f;
 constexpr int driftingObject = 19;
 
-// RGB565 fields: blue 0..4, green 5..10, red 11..15.
-constexpr int32_t blueMask = 0x001F;
-constexpr int32_t greenMask = 0x07E0;
-constexpr int32_t redMask = 0xF800;
-constexpr int greenShift = 5;
-constexpr int redShift = 11;
-
 // Adds signed amounts to the three fields of one pixel, each test seeing the value the one
 // before left. A field that would pass its top is set to all ones alone; a negative amount that
 // takes a field below 0 borrows from the field above, as a whole-pixel addition does.
 inline uint16_t blendPixel(uint16_t pixel, int32_t blue, int32_t green, int32_t red) {
     int32_t p = pixel;
-    p = (p & 0x1F) + blue > 31 ? (p | blueMask) : p + blue;
-    p = ((p >> greenShift) & 0x3F) + green > 63 ? (p | greenMask) : p + green * (1 << greenShift);
-    p = ((p >> redShift) & 0x1F) + red > 31 ? (p | redMask) : p + red * (1 << redShift);
+    p = (p & blueMask565) + blue > 31 ? (p | blueMask565) : p + blue;
+    p = ((p & greenMask565) >> greenShift565) + green > 63 ? (p | greenMask565) : p + green * (1 << greenShift565);
+    p = ((p >> redShift565) & 0x1F) + red > 31 ? (p | redMask565) : p + red * (1 << redShift565);
     return static_cast<uint16_t>(p);
 }
 

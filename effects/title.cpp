@@ -5,6 +5,7 @@
 
 #include "effects/effects.h"
 #include "shell/numeric.h"
+#include "shell/rgb565.h"
 #include "shell/shell.h"
 
 namespace {
@@ -64,7 +65,7 @@ bool fadeInLogo(float& partClock, float ticks, const uint32_t* picture, uint16_t
         const int32_t red5 = (red * level) >> fadeShift5;
         const int32_t green6 = (green * level) >> fadeShift6;
         const int32_t blue5 = (blue * level) >> fadeShift5;
-        screen[i] = static_cast<uint16_t>((red5 << 11) | (green6 << 5) | blue5);
+        screen[i] = rgb565(red5, green6, blue5);
     }
     partClock += ticks;
     return partClock >= fadeLength;

@@ -6,6 +6,7 @@
 #include "effects/effects.h"
 #include "scene/scene.h"
 #include "shell/random.h"
+#include "shell/rgb565.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void setUpWater(Water& water, SceneObject& object, Random& random) {
     object.spinZ = 4.0f;
     object.centerX = 160.0f;
     object.centerY = 100.0f;
-    object.blendMode = 1.0f;
+    object.blendMode = blendOpaque;
     object.offsetZ = 100.0f;
     object.translate = 1.0f;
 }

@@ -15,11 +15,11 @@ int gouraudChannel(int x, int level) {
 void buildGouraudTable(Renderer& render) {
     uint16_t* entry = render.gouraudTable;
     for (int colour = 0; colour < gouraudColours; ++colour) {
-        const int red = (colour >> 10) & 31, green = (colour >> 5) & 31, blue = colour & 31;
+        const Channels c = unpack555(static_cast<uint16_t>(colour));
         for (int level = 0; level < gouraudLevels; ++level) {
-            *entry++ = static_cast<uint16_t>((gouraudChannel(red, level) << 11) |
-                                             (gouraudChannel(green, level) << 6) |
-                                             gouraudChannel(blue, level));
+            // Green keeps five bits: the sixth, lowest bit of the pixel's green stays clear.
+            *entry++ = rgb565(gouraudChannel(c.red, level), gouraudChannel(c.green, level) << 1,
+                              gouraudChannel(c.blue, level));
         }
     }
 }

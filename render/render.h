@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "scene/mesh.h"
+#include "shell/rgb565.h"
 
 struct Scene;
 struct TriangleRecord;
@@ -11,7 +12,7 @@ struct EdgeRecord;
 
 constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
-constexpr int gouraudLevels = 32;
+constexpr int gouraudLevels = 1 << gouraudLevelBits;
 constexpr int gouraudColours = 32768;
 
 struct Renderer {

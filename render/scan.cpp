@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "render/span.h"
+#include "shell/rgb565.h"
 
 void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
     const TriangleCorner& top = triangle.corner[start];
@@ -136,7 +137,7 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
     uint16_t* row = target + static_cast<ptrdiff_t>(firstRow) * source.pitch;
 
     // The filler is chosen once for the whole triangle.
-    if (triangle.blendMode == 2.0f)
+    if (triangle.blendMode == blendAdditive)
         walkSegments<SpanFiller::additive>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);
     else
         walkSegments<SpanFiller::opaque>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);

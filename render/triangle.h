@@ -40,7 +40,7 @@ struct TriangleRecord {
     TexCoord texCoord[cornerSlots];
     int32_t shade[cornerSlots];       // 16.16 gouraud levels
     int32_t textureOffset;            // byte offset of the texture in the bank
-    float blendMode;                  // 2.0 selects the additive filler
+    float blendMode;                  // blendAdditive selects the additive filler
     bool secondTriangle;              // a split left a second triangle (a'', a', c) to draw
     int32_t a, b;                     // the corner numbers of that split
 };

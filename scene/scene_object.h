@@ -48,7 +48,7 @@ struct SceneObject {
     float lightSpinX;        // 55
     float centerX;           // 56  screen column of the projection centre
     float centerY;           // 57  screen row of the projection centre
-    float blendMode;         // 58  2.0 selects the additive filler
+    float blendMode;         // 58  blendAdditive (2.0) selects the additive filler
     float translate;         // 59  switch
     float unused60;          // 60
     float wander;            // 61  switch: key paths drive the offsets

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "shell/demo.h"
+#include "shell/rgb565.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void showLitPair(SceneObject& o, float offsetZ, float spin, float x, float y) {
     o.spinY = spin;
     o.spinX = spin;
     setCentre(o, x, y);
-    o.blendMode = 2.0f;
+    o.blendMode = blendAdditive;
     o.translate = 1.0f;
 }
 
@@ -65,150 +66,167 @@ void switchOff(Demo& demo, std::initializer_list<int> objects) {
     for (int i : objects) object(demo, i).active = 0.0f;
 }
 
-// The settings made on entering a part (the change from the part before it).
+// Part 0: the two morphing objects slide in from the lower right; the name carrier appears.
+void enterPart0(Demo& demo) {
+    SceneObject& o0 = object(demo, 0);
+    o0.active = 1.0f;
+    o0.lit = 1.0f;
+    o0.morphing = 1.0f;
+    o0.spinZ = o0.spinY = o0.spinX = 4.0f;
+    o0.lightSpinY = -1.0f;
+    setCentre(o0, 360.0f, 300.0f);
+
+    SceneObject& o1 = object(demo, 1);
+    o1.active = 1.0f;
+    o1.lit = 1.0f;
+    o1.offsetZ = 115.0f;
+    o1.orbit = 1.0f;
+    o1.morphing = 1.0f;
+    o1.spinZ = o1.spinY = o1.spinX = 4.0f;
+    o1.orbitSpinY = 4.0f;
+    setCentre(o1, 360.0f, 300.0f);
+
+    SceneObject& o19 = object(demo, 19);
+    o19.active = 1.0f;
+    o19.offsetZ = 99.0f;
+    o19.spinZ = 2.0f;
+    setCentre(o19, 50.0f, 140.0f);
+    o19.blendMode = blendAdditive;
+    o19.translate = 1.0f;
+}
+
+// Part 1: the slide-in ends exactly on the screen centre.
+void enterPart1(Demo& demo) {
+    setCentre(object(demo, 0), 160.0f, 100.0f);
+    setCentre(object(demo, 1), 160.0f, 100.0f);
+}
+
+// Part 2: the morphing pair leaves; three objects in columns; the water reads another slot.
+void enterPart2(Demo& demo) {
+    for (int i : {0, 1}) {
+        SceneObject& o = object(demo, i);
+        o.active = 0.0f;
+        o.lit = 0.0f;
+        o.morphing = 0.0f;
+    }
+    demo.effects.water.waterSourceSlot = 17;
+    const float columns[3] = {50.0f, 270.0f, 160.0f};  // objects 8, 9, 10
+    for (int k = 0; k < 3; ++k) {
+        SceneObject& o = object(demo, 8 + k);
+        o.active = 1.0f;
+        o.angleY = 40.0f;
+        o.angleX = 160.0f;
+        o.spinY = 3.0f;
+        setCentre(o, columns[k], 100.0f);
+    }
+}
+
+// Part 3: the columns and the water object leave, and the picture is cleared once.
+void enterPart3(Demo& demo) {
+    switchOff(demo, {8, 9, 10, 18});
+    // The one clearing of the picture after start-up: later parts draw over a black screen.
+    clearChunkyBuffer(demo);
+}
+
+// Part 4: the lit pair and the wandering morphing object, with one bouncing object.
+void enterPart4(Demo& demo) {
+    for (int i : {12, 13}) showLitPair(object(demo, i), 115.0f, 3.0f, 160.0f, 100.0f);
+
+    SceneObject& o1 = object(demo, 1);
+    o1.active = 1.0f;
+    o1.lit = 1.0f;
+    o1.offsetZ = 115.0f;
+    o1.orbit = 0.0f;
+    o1.morphing = 1.0f;
+    o1.spinZ = o1.spinY = o1.spinX = 3.0f;
+    o1.lightSpinY = -1.0f;
+    o1.translate = 1.0f;
+    o1.wander = 1.0f;
+
+    SceneObject& o17 = object(demo, 17);
+    showCentred(o17, -10.0f, 115.0f, blendOpaque);
+    o17.spinY = 3.0f;
+}
+
+// Part 5: the objects of part 4 leave for the next two bouncing objects.
+void enterPart5(Demo& demo) {
+    switchOff(demo, {12, 13, 1, 17});
+    for (int i : {16, 15}) {
+        showCentred(object(demo, i), -20.0f, 115.0f, blendOpaque);
+        object(demo, i).spinY = 3.0f;
+    }
+}
+
+// Part 6: those of part 5 leave for the next three bouncing objects, one of them morphing.
+void enterPart6(Demo& demo) {
+    switchOff(demo, {15, 16});
+    for (int i : {14, 11, 2}) {
+        showCentred(object(demo, i), -20.0f, 115.0f, blendOpaque);
+        object(demo, i).spinY = 3.0f;
+    }
+    object(demo, 2).morphing = 1.0f;
+}
+
+// Part 7: one spinning object and the two lit pairs the shared paths steer.
+void enterPart7(Demo& demo) {
+    switchOff(demo, {14, 11, 2});
+    SceneObject& o6 = object(demo, 6);
+    showCentred(o6, -10.0f, 115.0f, blendOpaque);
+    o6.spinZ = 4.0f;
+    o6.spinY = 4.0f;
+    for (int i : {20, 21}) showLitPair(object(demo, i), 15.0f, 2.0f, 220.0f, 100.0f);
+    for (int i : {12, 13}) showLitPair(object(demo, i), 15.0f, 4.0f, 100.0f, 100.0f);
+}
+
+// Part 8: the water object alone; the water reads another slot.
+void enterPart8(Demo& demo) {
+    switchOff(demo, {6, 12, 13, 20, 21});
+    SceneObject& o18 = object(demo, 18);
+    o18.active = 1.0f;
+    o18.offsetZ = 100.0f;
+    o18.spinZ = 4.0f;
+    setCentre(o18, 160.0f, 100.0f);
+    o18.blendMode = blendOpaque;
+    o18.translate = 1.0f;
+    demo.effects.water.waterSourceSlot = 23;
+}
+
+// Part 9: a spinning object and a lit morphing one; the water writes another slot.
+void enterPart9(Demo& demo) {
+    switchOff(demo, {18});
+    SceneObject& o6 = object(demo, 6);
+    showCentred(o6, -10.0f, 115.0f, blendOpaque);
+    o6.spinZ = 2.0f;
+
+    SceneObject& o3 = object(demo, 3);
+    o3.active = 1.0f;
+    o3.lit = 1.0f;
+    o3.offsetZ = -115.0f;
+    o3.morphing = 1.0f;
+    o3.spinZ = 2.0f;
+    o3.spinY = 2.0f;
+    o3.lightSpinY = -1.0f;
+    setCentre(o3, 160.0f, 100.0f);
+    o3.blendMode = blendOpaque;
+    o3.translate = 1.0f;
+    demo.effects.water.waterTargetSlot = 20;
+}
+
+// Part 10: the end picture: the last objects leave.
+void enterPart10(Demo& demo) {
+    switchOff(demo, {3, 6});
+}
+
+// The settings made on entering each part from the one before it, by part number; the picture
+// parts -4 to -1 change nothing in the scene.
+using PartEntry = void (*)(Demo&);
+constexpr PartEntry partEntries[] = {enterPart0, enterPart1, enterPart2, enterPart3, enterPart4, enterPart5,
+                                     enterPart6, enterPart7, enterPart8, enterPart9, enterPart10};
+constexpr int lastPart = 10;
+static_assert(sizeof partEntries / sizeof partEntries[0] == lastPart + 1);
+
 void enterPart(Demo& demo, int part) {
-    switch (part) {
-    case 0: {
-        // The two morphing objects slide in from the lower right; the name carrier appears.
-        SceneObject& o0 = object(demo, 0);
-        o0.active = 1.0f;
-        o0.lit = 1.0f;
-        o0.morphing = 1.0f;
-        o0.spinZ = o0.spinY = o0.spinX = 4.0f;
-        o0.lightSpinY = -1.0f;
-        setCentre(o0, 360.0f, 300.0f);
-
-        SceneObject& o1 = object(demo, 1);
-        o1.active = 1.0f;
-        o1.lit = 1.0f;
-        o1.offsetZ = 115.0f;
-        o1.orbit = 1.0f;
-        o1.morphing = 1.0f;
-        o1.spinZ = o1.spinY = o1.spinX = 4.0f;
-        o1.orbitSpinY = 4.0f;
-        setCentre(o1, 360.0f, 300.0f);
-
-        SceneObject& o19 = object(demo, 19);
-        o19.active = 1.0f;
-        o19.offsetZ = 99.0f;
-        o19.spinZ = 2.0f;
-        setCentre(o19, 50.0f, 140.0f);
-        o19.blendMode = 2.0f;
-        o19.translate = 1.0f;
-        break;
-    }
-    case 1:
-        // The slide-in ends exactly on the screen centre.
-        setCentre(object(demo, 0), 160.0f, 100.0f);
-        setCentre(object(demo, 1), 160.0f, 100.0f);
-        break;
-    case 2: {
-        for (int i : {0, 1}) {
-            SceneObject& o = object(demo, i);
-            o.active = 0.0f;
-            o.lit = 0.0f;
-            o.morphing = 0.0f;
-        }
-        demo.effects.water.waterSourceSlot = 17;
-        const float columns[3] = {50.0f, 270.0f, 160.0f};  // objects 8, 9, 10
-        for (int k = 0; k < 3; ++k) {
-            SceneObject& o = object(demo, 8 + k);
-            o.active = 1.0f;
-            o.angleY = 40.0f;
-            o.angleX = 160.0f;
-            o.spinY = 3.0f;
-            setCentre(o, columns[k], 100.0f);
-        }
-        break;
-    }
-    case 3:
-        switchOff(demo, {8, 9, 10, 18});
-        // The one clearing of the picture after start-up: later parts draw over a black screen.
-        clearChunkyBuffer(demo);
-        break;
-    case 4: {
-        for (int i : {12, 13}) showLitPair(object(demo, i), 115.0f, 3.0f, 160.0f, 100.0f);
-
-        SceneObject& o1 = object(demo, 1);
-        o1.active = 1.0f;
-        o1.lit = 1.0f;
-        o1.offsetZ = 115.0f;
-        o1.orbit = 0.0f;
-        o1.morphing = 1.0f;
-        o1.spinZ = o1.spinY = o1.spinX = 3.0f;
-        o1.lightSpinY = -1.0f;
-        o1.translate = 1.0f;
-        o1.wander = 1.0f;
-
-        SceneObject& o17 = object(demo, 17);
-        showCentred(o17, -10.0f, 115.0f, 1.0f);
-        o17.spinY = 3.0f;
-        break;
-    }
-    case 5:
-        switchOff(demo, {12, 13, 1, 17});
-        for (int i : {16, 15}) {
-            showCentred(object(demo, i), -20.0f, 115.0f, 1.0f);
-            object(demo, i).spinY = 3.0f;
-        }
-        break;
-    case 6:
-        switchOff(demo, {15, 16});
-        for (int i : {14, 11, 2}) {
-            showCentred(object(demo, i), -20.0f, 115.0f, 1.0f);
-            object(demo, i).spinY = 3.0f;
-        }
-        object(demo, 2).morphing = 1.0f;
-        break;
-    case 7: {
-        switchOff(demo, {14, 11, 2});
-        SceneObject& o6 = object(demo, 6);
-        showCentred(o6, -10.0f, 115.0f, 1.0f);
-        o6.spinZ = 4.0f;
-        o6.spinY = 4.0f;
-        for (int i : {20, 21}) showLitPair(object(demo, i), 15.0f, 2.0f, 220.0f, 100.0f);
-        for (int i : {12, 13}) showLitPair(object(demo, i), 15.0f, 4.0f, 100.0f, 100.0f);
-        break;
-    }
-    case 8: {
-        switchOff(demo, {6, 12, 13, 20, 21});
-        SceneObject& o18 = object(demo, 18);
-        o18.active = 1.0f;
-        o18.offsetZ = 100.0f;
-        o18.spinZ = 4.0f;
-        setCentre(o18, 160.0f, 100.0f);
-        o18.blendMode = 1.0f;
-        o18.translate = 1.0f;
-        demo.effects.water.waterSourceSlot = 23;
-        break;
-    }
-    case 9: {
-        switchOff(demo, {18});
-        SceneObject& o6 = object(demo, 6);
-        showCentred(o6, -10.0f, 115.0f, 1.0f);
-        o6.spinZ = 2.0f;
-
-        SceneObject& o3 = object(demo, 3);
-        o3.active = 1.0f;
-        o3.lit = 1.0f;
-        o3.offsetZ = -115.0f;
-        o3.morphing = 1.0f;
-        o3.spinZ = 2.0f;
-        o3.spinY = 2.0f;
-        o3.lightSpinY = -1.0f;
-        setCentre(o3, 160.0f, 100.0f);
-        o3.blendMode = 1.0f;
-        o3.translate = 1.0f;
-        demo.effects.water.waterTargetSlot = 20;
-        break;
-    }
-    case 10:
-        switchOff(demo, {3, 6});
-        break;
-    default:
-        // The picture parts -3 to -1 change nothing in the scene.
-        break;
-    }
+    if (part >= 0 && part <= lastPart) partEntries[part](demo);
 }
 
 // Adds this frame's ticks to the part clock and moves on once the part has lasted `length`.

@@ -224,7 +224,7 @@ TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
     // Corner 2 at depth 60 is outside. The visible part is (85, 25), (235, 25), (210, 150),
     // (110, 150) on screen; the two halves share the edge from (85, 25) to (210, 150).
     place({-60, -60, 240, 0}, {60, -60, 240, 0}, {0, 60, 60, 0});
-    scene.object(0).blendMode = 2.0f;   // additive: a pixel drawn twice would show
+    scene.object(0).blendMode = blendAdditive;   //: a pixel drawn twice would show
     std::fill_n(scene.textureSlot(1), textureSlotTexels, uint16_t{0x0842});
     draw();
     EXPECT_FALSE(tri().secondTriangle);

@@ -7,11 +7,11 @@
 
 namespace {
 
-struct Channels {
-    int red, green, blue;
-};
-
-Channels unpack(uint16_t pixel) { return {pixel >> 11, (pixel >> 6) & 31, pixel & 31}; }
+// The table's green keeps five bits: the pixel's green without its lowest bit.
+Channels unpack(uint16_t pixel) {
+    const Channels c = unpack565(pixel);
+    return {c.red, c.green >> 1, c.blue};
+}
 
 class GouraudTable : public ::testing::Test {
 protected:

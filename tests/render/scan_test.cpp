@@ -37,7 +37,7 @@ protected:
             tri().shade[k] = 16 << 16;
         }
         tri().textureOffset = 2 * textureSlotBytes;
-        tri().blendMode = additive ? 2.0f : 0.0f;
+        tri().blendMode = additive ? blendAdditive : 0.0f;
         scene.scanTriangleRecord();
     }
     std::vector<Row> rows() {

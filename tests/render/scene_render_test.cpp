@@ -29,8 +29,6 @@ TestMesh cube() {
 // A triangle whose camera-space corners are (-60, -60, 240), (60, -60, 240), (0, 60, 60).
 TestMesh nearTriangle() { return {{{-60, -60, 90, 0}, {60, -60, 90, 0}, {0, 60, 270, 0}}, {{0, 1, 2}}}; }
 
-uint16_t rgb555(int r, int g, int b) { return static_cast<uint16_t>((r << 10) | (g << 5) | b); }
-
 TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
     RenderScene scene({cube(), nearTriangle()});
     Demo& demo = scene.demo();

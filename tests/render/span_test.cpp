@@ -104,8 +104,6 @@ protected:
     SpanPixels() : texture(textureSlotTexels), row(320, 0) {
         source = {texture.data(), scene.demo().render.gouraudTable, 320};
     }
-    static uint16_t rgb565(int r, int g6, int b) { return static_cast<uint16_t>((r << 11) | (g6 << 5) | b); }
-    static uint16_t rgb555(int r, int g, int b) { return static_cast<uint16_t>((r << 10) | (g << 5) | b); }
     template <SpanFiller filler>
     uint16_t draw(uint16_t texel, uint16_t under, int shadeFixed) {
         texture[0] = texel;

@@ -31,7 +31,7 @@ public:
     uint16_t* guardSlot() { return textureBank_.data(); }
     std::vector<uint16_t>& target() { return target_; }
     uint16_t pixel(int x, int y) const { return target_[y * screenWidth + x]; }
-    uint16_t gouraud(int colour, int level) const { return gouraud_[(colour << 5) | level]; }
+    uint16_t gouraud(int colour, int level) const { return gouraud_[gouraudIndex(colour, level)]; }
 
     // What the spans of the triangle record read: its texture in the bank, the shade table and
     // the target's pitch, as the renderer hands them to the scan.

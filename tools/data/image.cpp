@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/rgb565.h"
+
 namespace datamaker {
 
 namespace {
@@ -21,7 +23,7 @@ Rgb hsv(float hue, float saturation, float value) {
     return {channel(5.0f), channel(3.0f), channel(1.0f)};
 }
 
-uint16_t texel555(Rgb c) { return uint16_t((level(c.r, 31) << 10) | (level(c.g, 31) << 5) | level(c.b, 31)); }
+uint16_t texel555(Rgb c) { return rgb555(level(c.r, 31), level(c.g, 31), level(c.b, 31)); }
 
 Bytes textureBytes(const Image& image) {
     ByteWriter out;
@@ -31,7 +33,7 @@ Bytes textureBytes(const Image& image) {
 
 Bytes rgb565Bytes(const Image& image) {
     ByteWriter out;
-    for (const Rgb& c : image.pixels) out.be16(uint16_t((level(c.r, 31) << 11) | (level(c.g, 63) << 5) | level(c.b, 31)));
+    for (const Rgb& c : image.pixels) out.be16(rgb565(level(c.r, 31), level(c.g, 63), level(c.b, 31)));
     return out.take();
 }
 

@@ -16,7 +16,8 @@ export class PageSound {
     this.context = null;
     this.player = null;
     this.module = null;
-    this.playing = false;
+    this.initialized = false; // the player's worklet is ready for commands
+    this.pending = false; // play() was asked for before that
     // Settles once the player is ready and has the module, or has failed: the frames start then,
     // so that the pictures do not run ahead of the music.
     this.ready = new Promise((resolve) => {
@@ -72,14 +73,12 @@ export class PageSound {
       return 1;
     }
     this.pending = false;
-    this.playing = true;
     // The player takes the bytes over; the page keeps its own copy.
     this.player.play(this.module.slice().buffer);
     return 1;
   }
 
   free() {
-    this.playing = false;
     this.player?.stop();
     this.context?.close();
     this.markReady();
