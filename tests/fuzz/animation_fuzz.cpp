@@ -30,11 +30,10 @@ struct Harness {
         }
         // The morphing objects keep their sizes in the data set: the bank's zero tail and the
         // morph keys follow them.
-        auto demo = std::make_unique<Demo>();
         char path[] = "data/3dobjekt01.lwob";
         for (int i = 0; i < morphObjects; ++i, nextFileName(path)) {
             const std::vector<uint8_t>& bytes = dataSet().at(path);
-            counts[i] = countObjectFile(*demo, path, ByteView{bytes.data(), bytes.size()});
+            if (countObjectFile(ByteView{bytes.data(), bytes.size()}, counts[i])) std::abort();
             totalPoints += counts[i].pointCount;
         }
     }
