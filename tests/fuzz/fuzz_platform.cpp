@@ -72,6 +72,20 @@ FileAccess memoryFileAccess(MemoryFiles& files) {
     return access;
 }
 
+ReplacedFile::ReplacedFile(MemoryFiles& files, const std::vector<std::string>& names, const uint8_t* data,
+                           size_t size)
+    : files_(files) {
+    if (size == 0 || names.empty()) return;
+    file_ = &files.files[names[data[0] % names.size()]];
+    kept_ = *file_;
+    *file_ = {data + 1, size - 1, false};
+}
+
+ReplacedFile::~ReplacedFile() {
+    files_.open.clear();
+    if (file_ != nullptr) *file_ = kept_;
+}
+
 Arena::Arena(size_t bytes) : size_(bytes) {
     void* region = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (region == MAP_FAILED) std::abort();

@@ -35,6 +35,22 @@ struct MemoryFiles {
 
 FileAccess memoryFileAccess(MemoryFiles& files);
 
+// For one input: its first byte chooses one of the named files, the rest of it stands in for
+// that file's bytes until the scope ends (an empty input replaces nothing: chosen() is false).
+class ReplacedFile {
+public:
+    ReplacedFile(MemoryFiles& files, const std::vector<std::string>& names, const uint8_t* data, size_t size);
+    ~ReplacedFile();
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    bool chosen() const { return file_ != nullptr; }
+
+private:
+    MemoryFiles& files_;
+    MemoryFiles::File* file_ = nullptr;
+    MemoryFiles::File kept_;
+};
+
 // One region handed out front to back and taken back whole by reset(), so that an input costs
 // no page faults. Every block is surrounded by poisoned bytes and poisoned again when released,
 // so that the address sanitizer still sees a read past a block or after its release.

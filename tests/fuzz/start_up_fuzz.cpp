@@ -39,11 +39,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const std::string& name = harness->fuzzed[data[0] % harness->fuzzed.size()];
-    MemoryFiles::File& file = harness->files.files[name];
-    const MemoryFiles::File kept = file;
-    file = {data + 1, size - 1, false};
+    const ReplacedFile replaced(harness->files, harness->fuzzed, data, size);
+    if (!replaced.chosen()) return 0;
 
     auto demo = std::make_unique<Demo>();
     demo->platform.files = memoryFileAccess(harness->files);
@@ -56,8 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A bad file is a file error; a file that asks for more than the arena holds, a memory error.
         if (ended.status != exitFile && ended.status != exitMemory) std::abort();
     }
-    harness->files.open.clear();
     harness->arena.reset();
-    file = kept;
     return 0;
 }
