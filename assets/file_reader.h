@@ -20,9 +20,16 @@ struct Problem {
     explicit operator bool() const { return kind != none; }
 };
 
-// A problem with a printf-style text.
-Problem fileProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
-Problem memoryProblem(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A problem with a printf-style text, checked like printf's (mingw's C++ runtime formats the
+// C99 way, which its plain printf attribute does not know).
+#if defined(__MINGW32__)
+#define PROBLEM_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define PROBLEM_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+Problem fileProblem(const char* format, ...) PROBLEM_FORMAT;
+Problem memoryProblem(const char* format, ...) PROBLEM_FORMAT;
+#undef PROBLEM_FORMAT
 
 // An open data file and its size in bytes.
 struct DataFile {

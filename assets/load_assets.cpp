@@ -5,18 +5,18 @@
 
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
+#include "render/triangle.h"
 #include "shell/demo.h"
 #include "shell/rgb565.h"
 
 namespace {
 
 // Sizes of the files read at a fixed size.
-constexpr size_t nameFrameBytes = 64000;
-constexpr int nameFrames = 5;
+constexpr size_t nameFrameBytes = nameSpriteFrameBytes;
+constexpr int nameFrames = nameSpriteFrames;
 constexpr size_t bump2Bytes = 16384;
 constexpr size_t sineBytes = 64000;
 constexpr size_t bumpPicBytes = 81920;
-constexpr size_t digitFontBytes = 490;
 constexpr size_t endPictureBytes = 128000;
 constexpr size_t nightOwlBytes = 131072;
 constexpr size_t alienBytes = 2 * textureSlotBytes;
@@ -31,13 +31,8 @@ constexpr size_t blueOffset = 384000;
 constexpr size_t fadePictureBytes = 256000;
 
 // Blocks allocated for the other subsystems.
-constexpr size_t heightFieldBytes = heightFieldValues * sizeof(int32_t);
-constexpr size_t objectCountsBytes = 400;          // room for 50 objects
-constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
-constexpr size_t edgeRecordBytes = 16384;
-constexpr size_t triangleRecordBytes = 20256;
-constexpr size_t depthBucketBytes = 10240 > depthBucketCount * sizeof(FaceNode*)
-                                        ? 10240 : depthBucketCount * sizeof(FaceNode*);
+constexpr size_t edgeRecordBytes = edgeRecordStorageBytes;
+constexpr size_t triangleRecordBytes = triangleRecordStorageBytes;
 constexpr int keyPathsPerObject = 3;                // offsetX, offsetY, offsetZ
 constexpr int keyPathsPerPoint = 3;                 // x, y, z
 

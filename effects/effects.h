@@ -1,12 +1,21 @@
 // State of the screen effects: the water ripple, the title pictures and the name sprite.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Random;
 struct Scene;
 
 constexpr int heightFieldValues = 81920;  // 320 rows of 256
+constexpr size_t heightFieldBytes = heightFieldValues * sizeof(int32_t);
+
+// The name sprite: five frames of 160x100 pixels of four bytes.
+constexpr int nameSpriteWidth = 160;
+constexpr int nameSpriteHeight = 100;
+constexpr int nameSpritePixelBytes = 4;
+constexpr int nameSpriteFrames = 5;
+constexpr size_t nameSpriteFrameBytes = size_t{nameSpriteWidth} * nameSpriteHeight * nameSpritePixelBytes;
 
 struct Water {
     int32_t* waterHeightsA = nullptr;

@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr int spriteWidth = 160;
-constexpr int spriteHeight = 100;
-constexpr int spritePixelBytes = 4;
+constexpr int spriteWidth = nameSpriteWidth;
+constexpr int spriteHeight = nameSpriteHeight;
+constexpr int spritePixelBytes = nameSpritePixelBytes;
 constexpr int spriteRowBytes = spriteWidth * spritePixelBytes;
-constexpr int spriteFrameBytes = spriteRowBytes * spriteHeight;
-constexpr int spriteLastFrame = 4;
+constexpr int spriteFrameBytes = static_cast<int>(nameSpriteFrameBytes);
+constexpr int spriteLastFrame = nameSpriteFrames - 1;
 constexpr float spriteFrameTicks = 200.0f;
 constexpr int driftingObject = 19;
 

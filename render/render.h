@@ -1,6 +1,7 @@
 // State of the polygon renderer: shade table, depth buckets, the triangle being drawn, target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "scene/mesh.h"
@@ -14,6 +15,11 @@ constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
 constexpr int gouraudLevels = 1 << gouraudLevelBits;
 constexpr int gouraudColours = 32768;
+
+// Sizes of the renderer's blocks.
+constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
+constexpr size_t depthBucketBytes = depthBucketCount * sizeof(FaceNode*) > 10240 ? depthBucketCount * sizeof(FaceNode*)
+                                                                                : 10240;
 
 struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level

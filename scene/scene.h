@@ -15,6 +15,9 @@ struct Random;
 constexpr int reachableShapeCount = 12;
 constexpr int maxShapeBlocks = 256;
 
+// The object counts' block has room for 50 objects.
+constexpr size_t objectCountsBytes = 50 * sizeof(ObjectCounts);
+
 struct Scene {
     SceneObject* objectRecords = nullptr;       // objectCount records
 

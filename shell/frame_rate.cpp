@@ -8,8 +8,7 @@ namespace {
 constexpr int32_t millisecondsPerSecond = 1000;
 constexpr int32_t largestShownRate = 999;
 
-// Digit glyphs: ten 7x7 byte masks, top row first; a nonzero byte is a lit pixel.
-constexpr int glyphSize = 7;
+constexpr int glyphSize = digitGlyphSize;
 constexpr int glyphBytes = glyphSize * glyphSize;
 constexpr uint16_t digitColour = 0xFFFF;
 

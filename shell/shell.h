@@ -18,6 +18,10 @@ constexpr int exitChunkyBuffer = 22;
 constexpr int exitMemory = 66;
 constexpr int exitFile = 67;
 
+// The digit font: ten 7x7 byte glyphs, top row first; a nonzero byte is a lit pixel.
+constexpr int digitGlyphSize = 7;
+constexpr size_t digitFontBytes = 10 * digitGlyphSize * digitGlyphSize;
+
 struct FrameRateCounter {
     int32_t framesCounted = 0;
     int32_t shownRate = 0;

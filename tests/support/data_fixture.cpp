@@ -9,33 +9,28 @@
 
 #include "assets/assets.h"
 #include "support/standard_files.h"
+#include "tools/data/byte_writer.h"
 
 namespace fs = std::filesystem;
 
-void putBig16(Bytes& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
+namespace {
+
+// The bytes the data maker's writer gives for one field, appended to out.
+template <typename Write>
+void appendWritten(Bytes& out, Write write) {
+    datamaker::ByteWriter writer;
+    write(writer);
+    out.insert(out.end(), writer.bytes().begin(), writer.bytes().end());
 }
 
-void putBig32(Bytes& out, uint32_t value) {
-    putBig16(out, static_cast<uint16_t>(value >> 16));
-    putBig16(out, static_cast<uint16_t>(value));
-}
+}  // namespace
 
-void putBigFloat(Bytes& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    putBig32(out, bits);
-}
-
-void putLittle32(Bytes& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
+void putBig16(Bytes& out, uint16_t value) { appendWritten(out, [&](datamaker::ByteWriter& w) { w.be16(value); }); }
+void putBig32(Bytes& out, uint32_t value) { appendWritten(out, [&](datamaker::ByteWriter& w) { w.be32(value); }); }
+void putBigFloat(Bytes& out, float value) { appendWritten(out, [&](datamaker::ByteWriter& w) { w.beFloat(value); }); }
+void putLittle32(Bytes& out, uint32_t value) { appendWritten(out, [&](datamaker::ByteWriter& w) { w.le32(value); }); }
 void putLittleFloat(Bytes& out, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    putLittle32(out, bits);
+    appendWritten(out, [&](datamaker::ByteWriter& w) { w.leFloat(value); });
 }
 
 namespace {

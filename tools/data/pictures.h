@@ -3,17 +3,20 @@
 
 #include <vector>
 
+#include "effects/effects.h"
+#include "shell/shell.h"
 #include "tools/data/byte_writer.h"
 #include "tools/data/image.h"
 #include "tools/data/text.h"
 
 namespace datamaker {
 
-constexpr int screenWidth = 320;
-constexpr int screenHeight = 200;
-constexpr int spriteWidth = 160;
-constexpr int spriteHeight = 100;
-constexpr int nameFrameCount = 5;
+// The sizes the demo reads the pictures and sprite frames at.
+constexpr int screenWidth = ::screenWidth;
+constexpr int screenHeight = ::screenHeight;
+constexpr int spriteWidth = nameSpriteWidth;
+constexpr int spriteHeight = nameSpriteHeight;
+constexpr int nameFrameCount = nameSpriteFrames;
 
 struct Fonts {
     Font bold;

@@ -66,7 +66,9 @@ void compareWithGolden(const std::string& ticks) {
     options.runDir = TUNNEL_RUN_DIR;
     options.quiet = true;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
-    options.logPath = testing::TempDir() + "golden_ticks_" + ticks + ".tsv";
+    // In the build tree, not the shared temporary folder: builds of other checkouts on the same
+    // machine run this test too.
+    options.logPath = std::string(TUNNEL_BINARY_DIR) + "/golden_ticks_" + ticks + ".tsv";
     ASSERT_EQ(captureInProcess(options), 0);
     std::vector<LogLine> log = readLog(options.logPath);
     ASSERT_FALSE(log.empty());
