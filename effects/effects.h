@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/workers.h"
+
 struct Random;
 struct Scene;
 
@@ -27,6 +29,9 @@ struct Water {
     float dropTimer = 0.0f;
     float waterDepthStep = 2.0f;
     bool waterFirstCall = true;
+    // Per texture row of the last step, the lowest and highest column read (kept for workers).
+    int32_t rowLowest[256] = {};
+    int32_t rowHighest[256] = {};
 };
 
 struct Title {
@@ -48,8 +53,11 @@ struct Effects {
 
 // One frame of the ripple: the first call lays the fields out and switches the water object on;
 // every call runs the wave from the source slot into the target slot of the texture bank, drops
-// new heights now and then and moves the water object's depth.
+// new heights now and then and moves the water object's depth. With a worker pool the rows of
+// the wave are shared among its workers; the result is the same.
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random);
+void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
+               const WorkerPool& workers);
 
 // The title pictures, each drawing its frame onto the 320x200 screen and adding the frame's ticks
 // to the part clock; each returns true when its part has run its length.

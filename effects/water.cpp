@@ -90,68 +90,147 @@ void setUpWater(Water& water, SceneObject& object, Random& random) {
     object.translate = 1.0f;
 }
 
+// What one step of the wave reads and writes.
+struct WavePass {
+    const int32_t* current;     // heights of the last step
+    int32_t* next;              // heights of the step before, overwritten with the new ones
+    const uint16_t* bank;       // the texture bank seen from the start of its guard slot
+    int64_t sourceStart;        // the source slot's first texel counted from there
+    uint16_t* target;           // the target slot
+    int32_t workers;
+    int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
+    int32_t* rowHighest;
+};
+
+// The new heights of one row and the columns its texels are read from, with their bounds.
+void waveHeights(const WavePass& pass, int row, int32_t* readColumn, int32_t& lowest, int32_t& highest) {
+    const int rowStart = passFirstCell + row * fieldStride;
+    const int32_t* c = pass.current + rowStart;
+    int32_t* p = pass.next + rowStart;
+
+    // The cells are worked in pairs whose left neighbours are carried from the pair before;
+    // for the very first pair nothing is carried yet, so both see 0 on the left. Their
+    // heights of the step before are kept to redo them after the row.
+    const int32_t firstPrevious[2] = {p[0], p[1]};
+    waveRow(c, p, readColumn, lowest, highest);
+    if (row == 0) {
+        for (int column = 0; column < 2; ++column) {
+            p[column] = waveHeight(0, c[column + 1], c[column - fieldStride], c[column + fieldStride],
+                                   firstPrevious[column]);
+            readColumn[column] = column + (p[column] >> displacementShift);
+            lowest = std::min(lowest, readColumn[column]);
+            highest = std::max(highest, readColumn[column]);
+        }
+    }
+}
+
+// Texel k of a row reads the source at k + (h >> 5), counted in the bank as a whole so that a
+// read near the first or last row spills into the neighbouring slot. A row whose reads all lie
+// in the bank copies directly; otherwise each read is clamped to the bank.
+void copyTexels(const WavePass& pass, int row, const int32_t* readColumn, int32_t lowest, int32_t highest) {
+    const int64_t rowSource = pass.sourceStart + static_cast<int64_t>(row) * fieldStride;
+    uint16_t* out = pass.target + row * fieldStride;
+    if (rowSource + lowest >= 0 && rowSource + highest < readableTexels) {
+        const uint16_t* rowBank = pass.bank + rowSource;
+        for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readColumn[column]];
+    } else {
+        for (int column = 0; column < fieldStride; ++column) {
+            const int64_t index = std::clamp<int64_t>(rowSource + readColumn[column], 0, readableTexels - 1);
+            out[column] = pass.bank[index];
+        }
+    }
+}
+
+// Worker w of n takes rows w * 256 / n up to (w + 1) * 256 / n.
+int firstRowOf(const WavePass& pass, int32_t worker) { return worker * waterRows / pass.workers; }
+
+// Several workers: first the heights of every row and the bounds of its reads...
+void waveHeightsJob(void* context, int32_t worker) {
+    const WavePass& pass = *static_cast<const WavePass*>(context);
+    if (worker >= pass.workers) return;
+    alignas(16) int32_t readColumn[fieldStride];
+    for (int row = firstRowOf(pass, worker); row < firstRowOf(pass, worker + 1); ++row)
+        waveHeights(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
+}
+
+// The texels of rows whose heights are made, their read columns taken again from the heights.
+void copyRows(const WavePass& pass, int firstRow, int endRow) {
+    alignas(16) int32_t readColumn[fieldStride];
+    for (int row = firstRow; row < endRow; ++row) {
+        const int32_t* h = pass.next + passFirstCell + row * fieldStride;
+        for (int column = 0; column < fieldStride; ++column) readColumn[column] = column + (h[column] >> displacementShift);
+        copyTexels(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
+    }
+}
+
+// ...then the texels, once no row reads the target slot that another row writes.
+void copyTexelsJob(void* context, int32_t worker) {
+    const WavePass& pass = *static_cast<const WavePass*>(context);
+    if (worker >= pass.workers) return;
+    copyRows(pass, firstRowOf(pass, worker), firstRowOf(pass, worker + 1));
+}
+
+// Whether some row reads texels of the target slot (clamped as copyTexels clamps them).
+bool readsTarget(const WavePass& pass, int64_t targetStart) {
+    for (int row = 0; row < waterRows; ++row) {
+        const int64_t rowSource = pass.sourceStart + static_cast<int64_t>(row) * fieldStride;
+        const int64_t low = std::clamp<int64_t>(rowSource + pass.rowLowest[row], 0, readableTexels - 1);
+        const int64_t high = std::clamp<int64_t>(rowSource + pass.rowHighest[row], 0, readableTexels - 1);
+        if (low < targetStart + textureSlotTexels && high >= targetStart) return true;
+    }
+    return false;
+}
+
 // One step of the wave: the new heights overwrite the older field, which becomes the current
 // one, and every new height displaces the read of its texel from the source slot.
-void wavePass(Water& water, uint16_t* textureBank) {
+void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
     const int32_t* current = water.currentField;
     int32_t* next = water.previousField;
     water.currentField = next;
     water.previousField = const_cast<int32_t*>(current);
 
-    // The bank seen from the start of its guard slot, so every clamped index is >= 0.
-    const uint16_t* bank = textureBank - textureSlotTexels;
-    const int64_t sourceStart = (static_cast<int64_t>(water.waterSourceSlot) + 1) * textureSlotTexels;
-    uint16_t* target = textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels;
-
+    const WavePass pass{current,
+                        next,
+                        textureBank - textureSlotTexels,
+                        (static_cast<int64_t>(water.waterSourceSlot) + 1) * textureSlotTexels,
+                        textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
+                        workerCount(workers),
+                        water.rowLowest,
+                        water.rowHighest};
+    if (pass.workers > 1) {
+        runOnWorkers(workers, waveHeightsJob, const_cast<WavePass*>(&pass));
+        const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
+        if (!readsTarget(pass, targetStart)) {
+            runOnWorkers(workers, copyTexelsJob, const_cast<WavePass*>(&pass));
+            return;
+        }
+        // Rows read what earlier rows of this step wrote: copy them one after another.
+        copyRows(pass, 0, waterRows);
+        return;
+    }
+    alignas(16) int32_t readColumn[fieldStride];
     for (int row = 0; row < waterRows; ++row) {
-        const int rowStart = passFirstCell + row * fieldStride;
-        const int32_t* c = current + rowStart;
-        int32_t* p = next + rowStart;
-
-        // The cells are worked in pairs whose left neighbours are carried from the pair before;
-        // for the very first pair nothing is carried yet, so both see 0 on the left. Their
-        // heights of the step before are kept to redo them after the row.
-        const int32_t firstPrevious[2] = {p[0], p[1]};
-        alignas(16) int32_t readColumn[fieldStride];
         int32_t lowest, highest;
-        waveRow(c, p, readColumn, lowest, highest);
-        if (row == 0) {
-            for (int column = 0; column < 2; ++column) {
-                p[column] = waveHeight(0, c[column + 1], c[column - fieldStride], c[column + fieldStride],
-                                       firstPrevious[column]);
-                readColumn[column] = column + (p[column] >> displacementShift);
-                lowest = std::min(lowest, readColumn[column]);
-                highest = std::max(highest, readColumn[column]);
-            }
-        }
-
-        // Texel k reads the source at k + (h >> 5), counted in the bank as a whole so that a read
-        // near the first or last row spills into the neighbouring slot. A row whose reads all lie
-        // in the bank copies directly; otherwise each read is clamped to the bank.
-        const int64_t rowSource = sourceStart + static_cast<int64_t>(row) * fieldStride;
-        uint16_t* out = target + row * fieldStride;
-        if (rowSource + lowest >= 0 && rowSource + highest < readableTexels) {
-            const uint16_t* rowBank = bank + rowSource;
-            for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readColumn[column]];
-        } else {
-            for (int column = 0; column < fieldStride; ++column) {
-                const int64_t index = std::clamp<int64_t>(rowSource + readColumn[column], 0, readableTexels - 1);
-                out[column] = bank[index];
-            }
-        }
+        waveHeights(pass, row, readColumn, lowest, highest);
+        copyTexels(pass, row, readColumn, lowest, highest);
     }
 }
 
 }  // namespace
 
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random) {
+    waterStep(water, scene, textureBank, frameTicks, random, WorkerPool{});
+}
+
+void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random,
+               const WorkerPool& workers) {
     SceneObject& object = scene.objectRecords[waterObject];
     if (water.waterFirstCall) {
         water.waterFirstCall = false;
         setUpWater(water, object, random);
     }
 
-    wavePass(water, textureBank);
+    wavePass(water, textureBank, workers);
 
     water.dropTimer += frameTicks;
     if (water.dropTimer >= dropInterval) {

@@ -1,5 +1,6 @@
 // Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
 #include "render/render.h"
+#include "render/scan.h"
 #include "render/triangle.h"
 #include "scene/scene.h"
 #include "shell/numeric.h"
@@ -51,12 +52,67 @@ void sortFaces(Renderer& render, const Scene& scene) {
     }
 }
 
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
+namespace {
+
+// Every worker walks every face in painter's order and draws the rows of its own band, so each
+// pixel sees the same writes in the same order as when one worker draws them all.
+void drawBand(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
+              TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
     for (int b = depthBucketCount - 1; b >= 0; --b) {
         const FaceNode* node = render.depthBuckets[b];
         while (node) {
-            drawFace(render, scene, textureBank, *node);
+            drawFace(render, scene, textureBank, *node, triangle, edges, band, rowWork);
             node = node->next;   // read after the face is drawn
         }
     }
+}
+
+struct BandJob {
+    Renderer* render;
+    const Scene* scene;
+    const uint16_t* textureBank;
+    int32_t workers;
+};
+
+void drawBandJob(void* context, int32_t worker) {
+    const BandJob& job = *static_cast<const BandJob*>(context);
+    if (worker >= job.workers) return;
+    TriangleRecord triangle;
+    EdgeRecord edges[3];
+    Renderer& render = *job.render;
+    const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
+    drawBand(render, *job.scene, job.textureBank, band, triangle, edges, render.rowWork);
+}
+
+}  // namespace
+
+void shareRows(Renderer& render, int32_t workers) {
+    // Each row weighs its work of the last frame and one more, so that rows with nothing drawn
+    // are shared out too.
+    uint64_t total = 0;
+    for (int y = 0; y < renderRows; ++y) total += uint64_t{render.rowWork[y]} + 1;
+    render.bandStart[0] = 0;
+    uint64_t sum = 0;
+    int y = 0;
+    for (int32_t w = 1; w < workers; ++w) {
+        const uint64_t share = total * static_cast<uint64_t>(w) / static_cast<uint64_t>(workers);
+        while (y < renderRows && sum + render.rowWork[y] + 1 <= share) sum += uint64_t{render.rowWork[y++]} + 1;
+        render.bandStart[w] = y;
+    }
+    render.bandStart[workers] = renderRows;
+    for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
+}
+
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
+    drawBand(render, scene, textureBank, wholeScreen, *render.triangleRecord, render.edgeRecords, nullptr);
+}
+
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {
+    BandJob job{&render, &scene, textureBank, workerCount(workers)};
+    if (job.workers == 1) {
+        drawDepthBuckets(render, scene, textureBank);
+        return;
+    }
+    shareRows(render, job.workers);
+    runOnWorkers(workers, drawBandJob, &job);
 }

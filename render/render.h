@@ -6,6 +6,7 @@
 
 #include "scene/mesh.h"
 #include "shell/rgb565.h"
+#include "shell/workers.h"
 
 struct Scene;
 struct TriangleRecord;
@@ -15,6 +16,7 @@ constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
 constexpr int gouraudLevels = 1 << gouraudLevelBits;
 constexpr int gouraudColours = 32768;
+constexpr int renderRows = 200;          // rows the polygons are clipped to, whatever the target
 
 // Sizes of the renderer's blocks.
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
@@ -28,6 +30,10 @@ struct Renderer {
     EdgeRecord* edgeRecords = nullptr;      // three per triangle
     uint16_t* renderTarget = nullptr;
     int32_t renderPitch = 0;
+    // Drawing work per screen row in the last frame drawn by several workers, and the first row
+    // of each worker's band for the next (worker w draws rows bandStart[w] to bandStart[w + 1] - 1).
+    uint32_t rowWork[renderRows] = {};
+    int32_t bandStart[maxWorkers + 1] = {};
 };
 
 // Fills the shade table: every 15-bit colour at every level.
@@ -36,5 +42,10 @@ void clearDepthBuckets(Renderer& render);
 // Links every front-facing, not wholly near-clipped face of the active objects into the bucket
 // of its average depth.
 void sortFaces(Renderer& render, const Scene& scene);
-// Draws the buckets far to near into the render target, texturing from the bank.
+// Draws the buckets far to near into the render target, texturing from the bank: alone, or with
+// every worker of the pool, each drawing its band of rows.
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
+// Splits the rows into one band per worker, each with about the same share of the last frame's
+// work, and starts counting the work afresh.
+void shareRows(Renderer& render, int32_t workers);

@@ -6,34 +6,46 @@
 #include "render/span.h"
 #include "shell/rgb565.h"
 
-void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
+namespace {
+
+// The 16.16 step of one attribute over rows: a 32-bit division when the difference fits 32 bits
+// (the common case), the 64-bit one otherwise; both truncate toward zero alike.
+inline int64_t stepOver(int32_t from, int32_t to, int32_t rows) {
+    const int64_t difference = int64_t{to} - from;
+    if (difference == static_cast<int32_t>(difference)) return static_cast<int32_t>(difference) / rows;
+    return difference / rows;
+}
+
+}  // namespace
+
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band) {
     const TriangleCorner& top = triangle.corner[start];
     const TriangleCorner& bottom = triangle.corner[end];
     int32_t ys = top.screenY >> fixedShift;
     const int32_t ye = bottom.screenY >> fixedShift;
-    const int64_t rows = int64_t{ye} - ys;
+    if (ye < band.first || ys > band.end) return;   // wholly above or below the band
 
-    // The 16.16 differences are taken in 64 bits; the quotients of u, v and shade fit 32 bits.
-    const int64_t dx = (int64_t{bottom.screenX} - top.screenX) / rows;
-    const int64_t du = (int64_t{triangle.texCoord[end].u} - triangle.texCoord[start].u) / rows;
-    const int64_t dv = (int64_t{triangle.texCoord[end].v} - triangle.texCoord[start].v) / rows;
-    const int64_t dshade = (int64_t{triangle.shade[end]} - triangle.shade[start]) / rows;
+    // Corners on different rows lie less than 2^16 rows apart, so the row count fits 32 bits.
+    const int32_t rows = static_cast<int32_t>(int64_t{ye} - ys);
+    const int64_t dx = stepOver(top.screenX, bottom.screenX, rows);
+    const int64_t du = stepOver(triangle.texCoord[start].u, triangle.texCoord[end].u, rows);
+    const int64_t dv = stepOver(triangle.texCoord[start].v, triangle.texCoord[end].v, rows);
+    const int64_t dshade = stepOver(triangle.shade[start], triangle.shade[end], rows);
     int64_t x = top.screenX;
     int64_t u = triangle.texCoord[start].u;
     int64_t v = triangle.texCoord[start].v;
     int64_t shade = triangle.shade[start];
 
-    if (ye < 0) return;             // wholly above the screen
-    if (ys < 0) {                   // advance to row 0
-        x -= ys * dx;
-        u -= ys * du;
-        v -= ys * dv;
-        shade -= ys * dshade;
-        ys = 0;
+    if (ys < band.first) {          // jump to the band's first row, as if stepped there
+        const int64_t skipped = int64_t{band.first} - ys;
+        x += skipped * dx;
+        u += skipped * du;
+        v += skipped * dv;
+        shade += skipped * dshade;
+        ys = band.first;
     }
-    if (ys > scanRows) return;      // wholly below the screen
 
-    edge.rows = std::min(ye, scanRows) - ys;
+    edge.rows = std::min(ye, band.end) - ys;
     edge.x = x;
     edge.u = static_cast<int32_t>(u);
     edge.v = static_cast<int32_t>(v);
@@ -42,6 +54,10 @@ void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int 
     edge.du = static_cast<int32_t>(du);
     edge.dv = static_cast<int32_t>(dv);
     edge.dshade = static_cast<int32_t>(dshade);
+}
+
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
+    setUpEdge(edge, triangle, start, end, wholeScreen);
 }
 
 namespace {
@@ -65,9 +81,12 @@ struct EdgeWalker {
     }
 };
 
+// What a row costs to draw besides its pixels, counted in pixels: the span's set-up.
+constexpr uint32_t spanWork = 8;
+
 // Walks one or two segments: the long edge on one side, each segment's short edge on the other.
-template <SpanFiller filler>
-void walkSegments(const SpanSource& source, uint16_t* row, const EdgeRecord& longEdge,
+template <SpanFiller filler, bool countWork>
+void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
     EdgeWalker longSide(longEdge);
     for (int s = 0; s < segments; ++s) {
@@ -75,7 +94,12 @@ void walkSegments(const SpanSource& source, uint16_t* row, const EdgeRecord& lon
         EdgeWalker& left = longEdgeOnLeft ? longSide : shortSide;
         EdgeWalker& right = longEdgeOnLeft ? shortSide : longSide;
         for (int32_t r = shortEdges[s]->rows; r > 0; --r) {
-            fillSpan<filler>(source, row, left.value(), right.value());
+            const SpanEnd l = left.value(), rr = right.value();
+            fillSpan<filler>(source, row, l, rr);
+            if constexpr (countWork) {
+                const int32_t width = (rr.x >> fixedShift) - (l.x >> fixedShift);
+                *rowWork++ += spanWork + static_cast<uint32_t>(std::clamp(width, 0, source.pitch));
+            }
             row += source.pitch;
             left.step();
             right.step();
@@ -83,13 +107,28 @@ void walkSegments(const SpanSource& source, uint16_t* row, const EdgeRecord& lon
     }
 }
 
+template <SpanFiller filler>
+void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
+                  const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+    if (rowWork != nullptr)
+        walkSegments<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+    else
+        walkSegments<filler, false>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+}
+
 }  // namespace
 
-void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target) {
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target,
+                  RowBand band, uint32_t* rowWork) {
     for (int i = 0; i < 3; ++i) edges[i].rows = missingEdge;
 
     // Edge i runs from corner i to corner i + 1; corner 3 closes the cycle.
     const TriangleCorner* c = triangle.corner;
+    const int32_t minY = std::min({c[0].screenY, c[1].screenY, c[2].screenY});
+    const int32_t maxY = std::max({c[0].screenY, c[1].screenY, c[2].screenY});
+    // A triangle wholly above or below the band has no edge there.
+    if ((maxY >> fixedShift) < band.first || (minY >> fixedShift) > band.end) return;
+
     bool down[3];
     int downCount = 0;
     for (int i = 0; i < 3; ++i) {
@@ -117,9 +156,9 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
         std::swap(upperShort, lowerShort);
     }
 
-    if (!flat(longEdge)) setUpEdge(edges[longEdgeRecord], triangle, upper(longEdge), lower(longEdge));
-    if (!flat(upperShort)) setUpEdge(edges[upperEdgeRecord], triangle, upper(upperShort), lower(upperShort));
-    if (!flat(lowerShort)) setUpEdge(edges[lowerEdgeRecord], triangle, upper(lowerShort), lower(lowerShort));
+    if (!flat(longEdge)) setUpEdge(edges[longEdgeRecord], triangle, upper(longEdge), lower(longEdge), band);
+    if (!flat(upperShort)) setUpEdge(edges[upperEdgeRecord], triangle, upper(upperShort), lower(upperShort), band);
+    if (!flat(lowerShort)) setUpEdge(edges[lowerEdgeRecord], triangle, upper(lowerShort), lower(lowerShort), band);
 
     const bool valid0 = edges[longEdgeRecord].rows != missingEdge;
     const bool valid1 = edges[upperEdgeRecord].rows != missingEdge;
@@ -132,13 +171,19 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
     if (segments == 0) return;
 
     // The long edge starts at the top corner, so its first row is the walk's first row.
-    const int32_t minY = std::min({c[0].screenY, c[1].screenY, c[2].screenY});
-    const int32_t firstRow = std::max(minY >> fixedShift, 0);
+    const int32_t firstRow = std::max(minY >> fixedShift, band.first);
     uint16_t* row = target + static_cast<ptrdiff_t>(firstRow) * source.pitch;
+    uint32_t* work = rowWork != nullptr ? rowWork + firstRow : nullptr;
 
     // The filler is chosen once for the whole triangle.
     if (triangle.blendMode == blendAdditive)
-        walkSegments<SpanFiller::additive>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);
+        walkSegments<SpanFiller::additive>(source, row, work, edges[longEdgeRecord], shortEdges, segments,
+                                           longEdgeOnLeft);
     else
-        walkSegments<SpanFiller::opaque>(source, row, edges[longEdgeRecord], shortEdges, segments, longEdgeOnLeft);
+        walkSegments<SpanFiller::opaque>(source, row, work, edges[longEdgeRecord], shortEdges, segments,
+                                         longEdgeOnLeft);
+}
+
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target) {
+    scanTriangle(triangle, edges, source, target, wholeScreen, nullptr);
 }

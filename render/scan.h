@@ -4,12 +4,19 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/render.h"
 #include "render/triangle.h"
 
 struct SpanSource;
 
-constexpr int scanRows = 200;       // rows are clipped to 0..199 whatever the target
+constexpr int scanRows = renderRows;
 constexpr int32_t missingEdge = -1;
+
+// The rows first..end-1 one worker draws; an edge is walked only over the rows it has there.
+struct RowBand {
+    int32_t first, end;
+};
+constexpr RowBand wholeScreen{0, scanRows};
 
 // One edge, set up from its upper to its lower corner and advanced to its first visible row.
 // x and dx are 64-bit: a one-row edge between far-apart projected corners steps by more than
@@ -32,10 +39,16 @@ constexpr int longEdgeRecord = 0;
 constexpr int upperEdgeRecord = 1;
 constexpr int lowerEdgeRecord = 2;
 
-// Sets up the edge from corner start (upper) to corner end (lower), clipped to rows 0..199;
-// leaves edge.rows at missingEdge when the edge lies wholly above or below the rows.
+// Sets up the edge from corner start (upper) to corner end (lower), clipped to the band's rows
+// (rows 0..199 when none is given) and started at its first row there with the values stepping
+// would give; leaves edge.rows at missingEdge when the edge lies wholly above or below the band.
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band);
 void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end);
 
 // Walks corners 0..3 of the triangle into spans of target (rows source.pitch pixels apart),
-// setting up its edges in edges[0..2]; the filler follows the triangle's blend mode.
+// setting up its edges in edges[0..2]; the filler follows the triangle's blend mode. Only the
+// band's rows are drawn (all 200 when no band is given). When rowWork is given, the work of
+// every drawn row is added to rowWork[row] (to share rows out between workers).
+void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target,
+                  RowBand band, uint32_t* rowWork);
 void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "render/opaque_fill.h"
 #include "shell/numeric.h"
 
 #if defined(__SSE2__)
@@ -82,37 +83,30 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     int32_t xl = left.x >> fixedShift;
     const int32_t xr = right.x >> fixedShift;
     const int32_t width = xr - xl;
-    if (width <= 0) return;
-    const int32_t dv = (right.v - left.v) / width;
-    const int32_t du = (right.u - left.u) / width;
-    const int32_t dshade = filler == SpanFiller::opaque ? (right.shade - left.shade) / width : 0;
-    if (xr < 0) return;
+    // Spans with nothing on the row are dropped before any division.
+    const int32_t first = std::max(xl, 0);
+    int32_t count = std::min(xr, source.pitch) - first;
+    if (width <= 0 || count <= 0) return;
     int32_t u = left.u, v = left.v, shade = left.shade;
+    int32_t du = 0, dv = 0, dshade = 0;
+    // A lone pixel at the span's own left end needs no steps.
+    if (count > 1 || xl < 0) {
+        dv = (right.v - left.v) / width;
+        du = (right.u - left.u) / width;
+        if constexpr (filler == SpanFiller::opaque) dshade = (right.shade - left.shade) / width;
+    }
     if (xl < 0) {
         u -= xl * du;
         v -= xl * dv;
         shade -= xl * dshade;
         xl = 0;
     }
-    if (xl > source.pitch) return;
-    int32_t count = std::min(xr, source.pitch) - xl;
 
     const uint16_t* texture = source.texture;
     const uint16_t* gouraud = source.gouraud;
     uint16_t* pixel = row + xl;
     if constexpr (filler == SpanFiller::opaque) {
-        auto plot = [&]() {
-            const uint32_t texel = texture[texelIndex(u, v)];
-            *pixel++ = gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
-            u += du;
-            v += dv;
-            shade += dshade;
-        };
-        if (count & 1) plot();
-        for (count >>= 1; count > 0; --count) {
-            plot();
-            plot();
-        }
+        fillOpaque({pixel, count, u, v, shade, du, dv, dshade, texture, gouraud});
     } else {
         // The level-8 colours of a run of pixels are fetched first, then added to the target
         // together. Texel 0 needs no test: black at level 8 is 0, which adds nothing.

@@ -95,9 +95,9 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+              TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
     const MeshTriangle& face = *node.face;
-    TriangleRecord& tri = *render.triangleRecord;
     const Point4* viewPoints = scene.viewPoints;
     const int32_t* shades = scene.vertexShades;
 
@@ -121,7 +121,7 @@ void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank,
     for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], cx, cy);
     setWrapCorner(tri, face);
     const SpanSource source{textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
-    scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
+    scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
 
     if (tri.secondTriangle) {
         // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
@@ -130,6 +130,10 @@ void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank,
         copyCorner(tri, tri.b, tri.a);
         copyCorner(tri, tri.a, splitCorner);
         setWrapCorner(tri, face);
-        scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
+        scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     }
+}
+
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
+    drawFace(render, scene, textureBank, node, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
 }

@@ -8,6 +8,8 @@
 
 struct Renderer;
 struct Scene;
+struct EdgeRecord;
+struct RowBand;
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
 constexpr int triangleRecordStorageBytes = 20256;
@@ -52,6 +54,11 @@ static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 // Draws the triangle of one depth-bucket node into the render target: load its corners from the
 // scene's view points and shades, clip, project around its object's centre, scan (once or twice).
 void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node);
+
+// The same in a worker's own triangle and edge records, drawing only the rows of its band;
+// rowWork as for scanTriangle.
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+              TriangleRecord& triangle, EdgeRecord* edges, RowBand band, uint32_t* rowWork);
 
 // Clips corners 0..2 against z = nearZ in camera space, in place. One corner outside leaves a
 // second triangle: secondTriangle, a and b are set and corner 4 holds the second new point.

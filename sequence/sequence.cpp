@@ -330,7 +330,8 @@ void changePart(Demo& demo, int newPart) {
 void sequenceStep(Demo& demo) {
     // Each check reads partNumber afresh, so a change made by one step is seen by the next.
     auto water = [&] {
-        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random);
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random,
+                  demo.platform.workers);
     };
     if (demo.sequence.partNumber < 3.0f) water();
     if (inPart(demo, 3)) object(demo, 19).active = 0.0f;
@@ -369,7 +370,7 @@ void sequenceStep(Demo& demo) {
     sortFaces(demo.render, demo.scene);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
-    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
+    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers);
 
     if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) {
         nameSpriteStep(demo.effects.sprite, demo.scene, demo.assets.nameSprites, demo.shell.chunkyBuffer,

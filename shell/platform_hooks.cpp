@@ -1,4 +1,5 @@
-// The core's side of the platform table: allocation with the C runtime as fallback, and the exit.
+// The core's side of the platform table: allocation with the C runtime as fallback, the exit and
+// the work handed to the worker threads.
 #include "shell/platform_hooks.h"
 
 #include <cstdlib>
@@ -24,4 +25,17 @@ void endRun(const PlatformHooks& platform, int status) {
     hook.end(hook.context, status);
     // A hook that comes back breaks its contract; the core cannot go on after its exit routine.
     std::abort();
+}
+
+int32_t workerCount(const WorkerPool& workers) {
+    if (workers.run == nullptr || workers.count <= 1) return 1;
+    return workers.count < maxWorkers ? workers.count : maxWorkers;
+}
+
+void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context) {
+    if (workerCount(workers) == 1) {
+        job(context, 0);
+        return;
+    }
+    workers.run(workers.pool, job, context);
 }

@@ -1,9 +1,12 @@
-// What the platform hands the core: one table of file access, clock, allocator, sound library and
-// exit, each entry with its own context pointer so that a platform keeps its state in one object.
+// What the platform hands the core: one table of file access, clock, allocator, sound library,
+// exit and worker threads, each entry with its own context pointer so that a platform keeps its
+// state in one object.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "shell/workers.h"
 
 // Largest file read whole, by the core's loaders and by the platform's module loaders.
 constexpr int64_t wholeFileLimit = 64ll * 1024 * 1024;
@@ -74,6 +77,8 @@ struct PlatformHooks {
     Allocator memory;
     SoundLibrary sound;
     ExitHook exit;
+    // Threads to draw with; the default is the calling thread alone.
+    WorkerPool workers;
 };
 
 // A block from the platform's allocator (the C runtime's when none is set); nullptr on failure.

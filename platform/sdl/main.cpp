@@ -8,14 +8,16 @@
 #include "platform/posix/files.h"
 #include "platform/sdl/display.h"
 #include "platform/sdl/sound.h"
+#include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
 #include "shell/frame_loop.h"
 
 namespace {
 
-// All the platform's own state: here only the sound layer's.
+// All the platform's own state: the sound layer's and the worker threads.
 struct SdlPlatform {
     SdlSound sound;
+    WorkerThreads workers{workersFromEnvironment()};
 };
 
 // The demo ends the process; the audio thread is stopped first so that nothing mixes while
@@ -31,6 +33,7 @@ PlatformHooks platformHooks(SdlPlatform& platform) {
     hooks.clock = systemClock();
     hooks.sound = soundLibrary(platform.sound);
     hooks.exit = {endProcess, &platform};
+    hooks.workers = platform.workers.pool();
     return hooks;
 }
 

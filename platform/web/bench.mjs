@@ -103,12 +103,12 @@ async function inChromium() {
 function nativeFrame() {
   const result = spawnSync(
     options.native,
-    ['--benchmark_filter=WholeSequence', `--benchmark_repetitions=${options.runs}`, '--benchmark_format=json'],
+    ['--benchmark_filter=WholeSequence/all_cores:0', `--benchmark_repetitions=${options.runs}`, '--benchmark_format=json'],
     { env: { ...process.env, TUNNEL_RUN_DIR: options.run }, encoding: 'utf8', maxBuffer: 1 << 26 },
   );
   if (result.status !== 0) throw new Error(`${options.native} failed: ${result.stderr}`);
   const runs = JSON.parse(result.stdout).benchmarks.filter((b) => b.run_type === 'iteration');
-  return median(runs.map((b) => b.frame_us));
+  return median(runs.map((b) => b.frame_cpu_us));
 }
 
 // Bytes of the files under dir whose paths match, raw and as gzip -9 would send them.
@@ -137,7 +137,7 @@ const browser = await inChromium();
 const pageScripts = new Set(['index.html', 'page.js', 'core.js', 'sound.js', 'tunnel-core.js', 'files.json']);
 const ratio = (us) => `${us.toFixed(0)} us  (${(us / native).toFixed(2)}x native)`;
 console.log(`Per frame, median of ${options.runs} whole sequences (${frameCount} frames each):`);
-console.log(`  native (tunnel-bench, thread CPU)   ${native.toFixed(0)} us`);
+console.log(`  native (tunnel-bench, 1 worker, CPU) ${native.toFixed(0)} us`);
 console.log(`  WebAssembly in node (process CPU)   ${ratio(node.cpu)}`);
 console.log(`  WebAssembly in node (wall)          ${ratio(node.wall)}`);
 console.log(`  WebAssembly in Chromium (wall)      ${ratio(browser)}`);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/threads/worker_threads.h"
 #include "support/standard_files.h"
 #include "shell/demo.h"
 #include "support/data_fixture.h"
@@ -126,7 +127,10 @@ TEST(FrameAllocation, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
     ASSERT_TRUE(std::filesystem::exists(runDir / "data" / "f")) << "the build makes the data set in " << runDir;
     ScopedWorkingDirectory cwd(runDir.string());
 
+    // Drawn by worker threads, which are made before the frames and only woken during them.
+    WorkerThreads workers(2);
     auto demo = std::make_unique<Demo>();
+    demo->platform.workers = workers.pool();
     realFiles = standardFileAccess();
     demo->platform.files = realFiles;
     demo->platform.files.open = countingOpen;

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "platform/posix/files.h"
+#include "platform/threads/worker_threads.h"
+#include "render/opaque_fill.h"
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
@@ -97,16 +99,27 @@ constexpr int lastPart = 10;
 constexpr int partSlots = lastPart - firstPart + 1;
 constexpr int framesOfLastPart = 100;
 
-// Processor time of this thread, in seconds: other processes on a loaded machine do not count.
-double threadSeconds() {
+double secondsOf(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The worker threads of the whole-sequence runs, made once: one worker, or every processor.
+WorkerThreads& workerThreads(int32_t count) {
+    static WorkerThreads one(1);
+    static WorkerThreads all(workersFromEnvironment());
+    return count == 1 ? one : all;
+}
+
 // The whole sequence: start-up once, then frames at frameTicks 1.0 (the first at 0, as in the
-// demo) until part 10 has run 100 frames. Reports per frame, per part and for the worst part.
+// demo) until part 10 has run 100 frames. Reports per frame, per part and for the worst part, in
+// elapsed time (the drawing spans threads); frame_cpu_us is the processor time of all threads.
+// Argument 0 draws with one worker, 1 with every processor (TUNNEL_WORKERS may say otherwise).
 void BM_WholeSequence(benchmark::State& state) {
+    WorkerThreads& workers = workerThreads(state.range(0) == 0 ? 1 : 0);
+    state.counters["workers"] = workers.count();
+    double cpuSeconds = 0.0;
     double partSeconds[partSlots] = {};
     int64_t partFrames[partSlots] = {};
     int64_t totalFrames = 0;
@@ -114,16 +127,18 @@ void BM_WholeSequence(benchmark::State& state) {
 
     for (auto _ : state) {
         BenchDemo bench;
+        bench.demo->platform.workers = workers.pool();
         bench.startUp();
         Demo& demo = *bench.demo;
         double runSeconds = 0.0;
+        const double cpuStart = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
         int lastPartFrames = 0;
         for (int64_t frame = 0; lastPartFrames < framesOfLastPart; ++frame) {
             demo.shell.frameTicks = frame == 0 ? 0.0f : 1.0f;
             const int part = static_cast<int>(demo.sequence.partNumber);
-            const double start = threadSeconds();
+            const double start = secondsOf(CLOCK_MONOTONIC);
             drawFrame(demo);
-            const double seconds = threadSeconds() - start;
+            const double seconds = secondsOf(CLOCK_MONOTONIC) - start;
             bench.milliseconds += 20;
             benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
 
@@ -133,6 +148,7 @@ void BM_WholeSequence(benchmark::State& state) {
             ++totalFrames;
             if (part == lastPart) ++lastPartFrames;
         }
+        cpuSeconds += secondsOf(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
         state.SetIterationTime(runSeconds);
         totalSeconds += runSeconds;
     }
@@ -147,8 +163,9 @@ void BM_WholeSequence(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(totalFrames) / static_cast<double>(state.iterations());
     state.counters["frame_us"] = totalSeconds / static_cast<double>(totalFrames) * 1e6;
     state.counters["worst_part_us"] = worst;
+    state.counters["frame_cpu_us"] = cpuSeconds / static_cast<double>(totalFrames) * 1e6;
 }
-BENCHMARK(BM_WholeSequence)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeSequence)->ArgName("all_cores")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Start-up loading with a warm file cache; the blocks and the chunky buffer are freed after each.
 void BM_LoadAssets(benchmark::State& state) {
@@ -207,6 +224,34 @@ void BM_FillSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_FillSpan<SpanFiller::opaque>)->Name("BM_FillSpan/opaque/320px");
 BENCHMARK(BM_FillSpan<SpanFiller::additive>)->Name("BM_FillSpan/additive/320px");
+
+// The opaque pixel loops on the spans a frame has most: 1 to 17 pixels (9 on average), each
+// loop this processor can run.
+void BM_OpaqueFill(benchmark::State& state, int variant) {
+    const OpaqueFillVariant& loop = opaqueFillVariants[variant];
+    if (!loop.usable) {
+        state.SkipWithError("this processor cannot run it");
+        return;
+    }
+    Demo& demo = loadedDemo();
+    int row = 0, length = 1;
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        const OpaqueRun run{demo.shell.chunkyBuffer + row * screenWidth + 40, length, (10 + row) * fixedOne,
+                            row * fixedOne, 4 * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4, fixedOne,
+                            demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable};
+        loop.fill(run);
+        benchmark::ClobberMemory();
+        pixels += length;
+        row = row == screenHeight - 1 ? 0 : row + 1;
+        length = length == 17 ? 1 : length + 1;
+    }
+    state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate |
+                                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_OpaqueFill, scalar, 0);
+BENCHMARK_CAPTURE(BM_OpaqueFill, avx2, 1);
+BENCHMARK_CAPTURE(BM_OpaqueFill, avx512, 2);
 
 // A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
 // shades rising from level 6 to 26.

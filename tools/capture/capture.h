@@ -35,6 +35,7 @@ struct CaptureOptions {
     std::string logPath;
     std::string wavPath;
     std::string videoPath;
+    int32_t workers = 0;          // threads to draw with; 0: TUNNEL_WORKERS or every processor
     bool quiet = false;
     bool help = false;
 };

@@ -41,7 +41,7 @@ bool parseFrameList(const char* text, std::vector<int64_t>& frames) {
 const char* usageText() {
     return "usage: tunnel-capture [--dir D] [--frames N] [--ticks T | --tick-file F]\n"
            "                      [--every K | --only N,N,...] [--raw DIR] [--png DIR] [--scale S]\n"
-           "                      [--log FILE] [--wav FILE] [--video FILE.mp4] [--quiet]\n"
+           "                      [--log FILE] [--wav FILE] [--video FILE.mp4] [--workers N] [--quiet]\n"
            "Runs the demo without a window under virtual time and writes its frames.\n"
            "  --dir D          run directory holding data/ and galaxy.mod (default: current)\n"
            "  --frames N       frames to run (default: until the last part has shown for 5 s)\n"
@@ -55,6 +55,8 @@ const char* usageText() {
            "  --log FILE       per frame: index, frameTicks, partNumber, partClock, FNV-1a hash\n"
            "  --wav FILE       the music for the captured duration, 44.1 kHz 16-bit stereo\n"
            "  --video FILE     pictures and music encoded by ffmpeg (must be installed)\n"
+           "  --workers N      threads to draw with, 1 to 16 (default: TUNNEL_WORKERS, else\n"
+           "                   every processor); every count draws the same frames\n"
            "  --quiet          no progress bar\n"
            "Exit status: 0 done, 2 bad command line, 3 an output could not be written;\n"
            "bad data ends with the demo's own statuses (22, 66, 67).\n";
@@ -103,7 +105,8 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
 
         static const std::set<std::string> valued = {"--dir",  "--frames", "--ticks", "--tick-file",
                                                      "--every", "--only",  "--raw",   "--png",
-                                                     "--scale", "--log",   "--wav",   "--video"};
+                                                     "--scale", "--log",   "--wav",   "--video",
+                                                     "--workers"};
         if (!valued.count(name)) {
             why = "unknown argument \"" + std::string(argv[i]) + "\"";
             return false;
@@ -168,6 +171,13 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
             options.wavPath = value;
         } else if (name == "--video") {
             options.videoPath = value;
+        } else if (name == "--workers") {
+            int64_t workers = 0;
+            if (!parseInteger(text, 1, maxWorkers, workers)) {
+                why = "--workers needs a whole number from 1 to " + std::to_string(maxWorkers) + ", not \"" + value + "\"";
+                return false;
+            }
+            options.workers = static_cast<int32_t>(workers);
         }
     }
 

@@ -13,6 +13,7 @@
 
 #include "platform/openmpt/module_render.h"
 #include "platform/posix/files.h"
+#include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
 #include "shell/music.h"
 #include "tools/capture/capture.h"
@@ -234,10 +235,12 @@ int runCapture(const CaptureOptions& options) {
     // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
     OfflineSound sound;
+    WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment());
     auto demo = std::make_unique<Demo>();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
     demo->platform.sound = offlineSoundLibrary(sound);
+    demo->platform.workers = workers.pool();
     startUp(*demo);
     startMusic(*demo);
     demo->shell.counter.secondStart = timeGetTime(*demo);

@@ -3,10 +3,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "capture_support.h"
+#include "platform/threads/worker_threads.h"
 
 namespace {
 
@@ -56,7 +59,11 @@ std::map<std::string, GoldenRun> readGoldenList() {
     return runs;
 }
 
-void compareWithGolden(const std::string& ticks) {
+// Threads for the runs drawn by several workers: every processor, and at least two (three bands
+// on a two-core machine would do as well; any count must give the same frames).
+int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
+
+void compareWithGolden(const std::string& ticks, int32_t workers) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
@@ -65,10 +72,11 @@ void compareWithGolden(const std::string& ticks) {
     CaptureOptions options;
     options.runDir = TUNNEL_RUN_DIR;
     options.quiet = true;
+    options.workers = workers;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
     // In the build tree, not the shared temporary folder: builds of other checkouts on the same
     // machine run this test too.
-    options.logPath = std::string(TUNNEL_BINARY_DIR) + "/golden_ticks_" + ticks + ".tsv";
+    options.logPath = std::string(TUNNEL_BINARY_DIR) + "/golden_ticks_" + ticks + "_workers_" + std::to_string(workers) + ".tsv";
     ASSERT_EQ(captureInProcess(options), 0);
     std::vector<LogLine> log = readLog(options.logPath);
     ASSERT_FALSE(log.empty());
@@ -104,12 +112,48 @@ void compareWithGolden(const std::string& ticks) {
                    << hexHash(expected.hash) << "\n";
         }
     }
-    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " the frames differ from " << goldenList << ":\n"
+    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " with " << workers << " workers the frames differ from "
+                             << goldenList << ":\n"
                              << report.str() << regenerateHint;
 }
 
-TEST(GoldenFrames, WholeRunAtOneTickAFrame) { compareWithGolden("1"); }
+TEST(GoldenFrames, WholeRunAtOneTickAFrame) { compareWithGolden("1", 1); }
 
-TEST(GoldenFrames, WholeRunAtFiveTicksAFrame) { compareWithGolden("5"); }
+TEST(GoldenFrames, WholeRunAtFiveTicksAFrame) { compareWithGolden("5", 1); }
+
+TEST(GoldenFrames, WholeRunsDrawnBySeveralWorkers) {
+    compareWithGolden("1", severalWorkers());
+    compareWithGolden("5", severalWorkers());
+}
+
+// On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the
+// bands' balance changing all the time) several workers log exactly what one does.
+TEST(GoldenFrames, SeveralWorkersLogWhatOneDoesOnARandomSchedule) {
+    const std::string tickFile = std::string(TUNNEL_BINARY_DIR) + "/random_ticks.txt";
+    {
+        std::mt19937 random(17);
+        const char* const ticks[] = {"0", "0.25", "0.5", "1", "1.5", "2.75", "3.125", "5", "7", "10.4"};
+        std::ofstream file(tickFile);
+        for (int line = 0; line < 3000; ++line) file << ticks[random() % std::size(ticks)] << "\n";
+    }
+    std::vector<LogLine> logs[2];
+    const int32_t workers[2] = {1, severalWorkers()};
+    for (int run = 0; run < 2; ++run) {
+        CaptureOptions options;
+        options.runDir = TUNNEL_RUN_DIR;
+        options.quiet = true;
+        options.workers = workers[run];
+        options.tickFile = tickFile;
+        options.logPath = std::string(TUNNEL_BINARY_DIR) + "/random_ticks_workers_" + std::to_string(workers[run]) + ".tsv";
+        ASSERT_EQ(captureInProcess(options), 0);
+        logs[run] = readLog(options.logPath);
+    }
+    ASSERT_EQ(logs[0].back().partNumber, 10.0) << "the schedule should reach the last part";
+    ASSERT_EQ(logs[0].size(), logs[1].size());
+    for (size_t i = 0; i < logs[0].size(); ++i) {
+        ASSERT_EQ(logs[0][i].hash, logs[1][i].hash) << "frame " << i;
+        ASSERT_EQ(logs[0][i].partClock, logs[1][i].partClock) << "frame " << i;
+    }
+}
 
 }  // namespace

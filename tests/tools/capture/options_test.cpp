@@ -30,7 +30,7 @@ TEST(CaptureOptions, EveryOptionReachesItsField) {
     std::string why;
     ASSERT_TRUE(parse({"--dir", "run", "--frames", "120", "--ticks=0.7", "--every", "3", "--raw", "r",
                        "--png", "p", "--scale", "4", "--log", "l.tsv", "--wav=m.wav", "--video", "v.mp4",
-                       "--quiet"},
+                       "--workers", "3", "--quiet"},
                       options, why))
         << why;
     EXPECT_EQ(options.runDir, "run");
@@ -43,6 +43,7 @@ TEST(CaptureOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(options.logPath, "l.tsv");
     EXPECT_EQ(options.wavPath, "m.wav");
     EXPECT_EQ(options.videoPath, "v.mp4");
+    EXPECT_EQ(options.workers, 3);
     EXPECT_TRUE(options.quiet);
 
     CaptureOptions picked;
@@ -67,6 +68,8 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--every", "0"}, "--every"},
         {{"--scale", "0"}, "--scale"},
         {{"--scale", "17"}, "--scale"},
+        {{"--workers", "0"}, "--workers"},
+        {{"--workers", "17"}, "--workers"},
         {{"--only", "3,,4"}, "--only"},
         {{"--only", "-1"}, "--only"},
         {{"--ticks", "2", "--tick-file", "t"}, "together"},

@@ -1,0 +1,73 @@
+// Worker threads over std::thread: a short spin, then a futex wait on the job counter.
+#include "platform/threads/worker_threads.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Spins before sleeping: a frame hands out work twice within well under a millisecond.
+constexpr int spinChecks = 4000;
+
+template <typename T, typename Done>
+void awaitChange(std::atomic<T>& value, T seen, Done done) {
+    for (int i = 0; i < spinChecks; ++i) {
+        if (done()) return;
+        std::this_thread::yield();
+    }
+    while (!done()) value.wait(seen, std::memory_order_acquire);
+}
+
+}  // namespace
+
+WorkerThreads::WorkerThreads(int32_t count) : count_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count) {
+    threads_.reserve(static_cast<size_t>(count_ - 1));
+    for (int32_t w = 1; w < count_; ++w) threads_.emplace_back([this, w] { serve(w); });
+}
+
+WorkerThreads::~WorkerThreads() {
+    stop_.store(true, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    generation_.notify_all();
+    for (std::thread& t : threads_) t.join();
+}
+
+WorkerPool WorkerThreads::pool() { return {count_, &WorkerThreads::run, this}; }
+
+void WorkerThreads::run(void* self, WorkerJob job, void* context) {
+    auto& threads = *static_cast<WorkerThreads*>(self);
+    threads.job_ = job;
+    threads.context_ = context;
+    threads.pending_.store(threads.count_ - 1, std::memory_order_relaxed);
+    threads.generation_.fetch_add(1, std::memory_order_release);
+    threads.generation_.notify_all();
+    job(context, 0);
+    int32_t left = threads.pending_.load(std::memory_order_acquire);
+    while (left != 0) {
+        awaitChange(threads.pending_, left, [&] { return threads.pending_.load(std::memory_order_acquire) == 0; });
+        left = threads.pending_.load(std::memory_order_acquire);
+    }
+}
+
+void WorkerThreads::serve(int32_t worker) {
+    uint32_t seen = 0;
+    for (;;) {
+        awaitChange(generation_, seen, [&] { return generation_.load(std::memory_order_acquire) != seen; });
+        seen = generation_.load(std::memory_order_acquire);
+        if (stop_.load(std::memory_order_relaxed)) return;
+        job_(context_, worker);
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+    }
+}
+
+int32_t workersFromEnvironment() {
+    const char* text = std::getenv("TUNNEL_WORKERS");
+    if (text != nullptr && *text >= '0' && *text <= '9') {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (*end == '\0' && value >= 1) return value > maxWorkers ? maxWorkers : static_cast<int32_t>(value);
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors == 0) return 1;
+    return processors > static_cast<unsigned>(maxWorkers) ? maxWorkers : static_cast<int32_t>(processors);
+}

@@ -1,0 +1,39 @@
+// The worker threads the core draws with: made once at start-up, woken for every job.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "shell/workers.h"
+
+// Threads made at construction (count - 1 of them: the calling thread is worker 0) and joined at
+// destruction. run() makes no thread and allocates nothing.
+class WorkerThreads {
+public:
+    explicit WorkerThreads(int32_t count);
+    ~WorkerThreads();
+    WorkerThreads(const WorkerThreads&) = delete;
+    WorkerThreads& operator=(const WorkerThreads&) = delete;
+
+    // The table the core calls through.
+    WorkerPool pool();
+    int32_t count() const { return count_; }
+
+private:
+    static void run(void* self, WorkerJob job, void* context);
+    void serve(int32_t worker);
+
+    int32_t count_;
+    WorkerJob job_ = nullptr;
+    void* context_ = nullptr;
+    std::atomic<uint32_t> generation_{0};   // bumped for every job (and to stop)
+    std::atomic<int32_t> pending_{0};       // helpers still working on the current job
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Workers to draw with: TUNNEL_WORKERS from the environment when it holds a whole number
+// from 1 up, otherwise every processor the machine has; at most maxWorkers.
+int32_t workersFromEnvironment();

@@ -1,0 +1,132 @@
+// The opaque pixel loops. Each lane computes exactly what the scalar loop computes for its pixel:
+// u, v and shade of pixel i are the first values plus i steps, in wrapping 32-bit arithmetic, so
+// the lanes and the scalar loop read the same texels and the same table entries.
+#include "render/opaque_fill.h"
+
+#include "render/span.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TUNNEL_X86_LOOPS 1
+#include <immintrin.h>
+#else
+#define TUNNEL_X86_LOOPS 0
+#endif
+
+void fillOpaqueScalar(const OpaqueRun& run) {
+    uint16_t* pixel = run.pixel;
+    int32_t u = run.u, v = run.v, shade = run.shade;
+    for (int32_t n = run.count; n > 0; --n) {
+        const uint32_t texel = run.texture[texelIndex(u, v)];
+        *pixel++ = run.gouraud[(texel << 5) | static_cast<uint32_t>(shade >> fixedShift)];
+        u = static_cast<int32_t>(static_cast<uint32_t>(u) + static_cast<uint32_t>(run.du));
+        v = static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(run.dv));
+        shade = static_cast<int32_t>(static_cast<uint32_t>(shade) + static_cast<uint32_t>(run.dshade));
+    }
+}
+
+#if TUNNEL_X86_LOOPS
+// GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace {
+
+// 16-bit elements are gathered as the high half of the 32 bits ending with them: the element
+// before each one is read too, and both tables have one (the texture's guard slot, the block's
+// header before the table's first entry), so no read leaves memory that is readable.
+
+__attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i u = _mm256_add_epi32(_mm256_set1_epi32(run.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(run.du)));
+    __m256i v = _mm256_add_epi32(_mm256_set1_epi32(run.v), _mm256_mullo_epi32(lane, _mm256_set1_epi32(run.dv)));
+    __m256i shade =
+        _mm256_add_epi32(_mm256_set1_epi32(run.shade), _mm256_mullo_epi32(lane, _mm256_set1_epi32(run.dshade)));
+    const __m256i du = _mm256_slli_epi32(_mm256_set1_epi32(run.du), 3);
+    const __m256i dv = _mm256_slli_epi32(_mm256_set1_epi32(run.dv), 3);
+    const __m256i dshade = _mm256_slli_epi32(_mm256_set1_epi32(run.dshade), 3);
+    const __m256i notRowByte = _mm256_set1_epi32(~0xFF00);
+    const int* texture = reinterpret_cast<const int*>(run.texture - 1);
+    const int* gouraud = reinterpret_cast<const int*>(run.gouraud - 1);
+    uint16_t* pixel = run.pixel;
+    for (int32_t left = run.count; left > 0; left -= 8) {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
+        const __m256i index =
+            _mm256_srai_epi32(_mm256_or_si256(_mm256_srai_epi32(v, 8), _mm256_and_si256(u, notRowByte)), 8);
+        const __m256i texel =
+            _mm256_srli_epi32(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texture, index, mask, 2), 16);
+        const __m256i entry = _mm256_or_si256(_mm256_slli_epi32(texel, 5), _mm256_srai_epi32(shade, fixedShift));
+        const __m256i colour =
+            _mm256_srli_epi32(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), gouraud, entry, mask, 2), 16);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(colour, colour), 0x08);
+        const __m128i pixels = _mm256_castsi256_si128(packed);
+        if (left >= 8) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), pixels);
+        } else {
+            alignas(16) uint16_t last[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(last), pixels);
+            for (int32_t i = 0; i < left; ++i) pixel[i] = last[i];
+        }
+        pixel += 8;
+        u = _mm256_add_epi32(u, du);
+        v = _mm256_add_epi32(v, dv);
+        shade = _mm256_add_epi32(shade, dshade);
+    }
+}
+
+__attribute__((target("avx512f"))) void fillOpaqueAvx512(const OpaqueRun& run) {
+    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(run.u), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.du)));
+    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(run.v), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.dv)));
+    __m512i shade =
+        _mm512_add_epi32(_mm512_set1_epi32(run.shade), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.dshade)));
+    const __m512i du = _mm512_slli_epi32(_mm512_set1_epi32(run.du), 4);
+    const __m512i dv = _mm512_slli_epi32(_mm512_set1_epi32(run.dv), 4);
+    const __m512i dshade = _mm512_slli_epi32(_mm512_set1_epi32(run.dshade), 4);
+    const __m512i notRowByte = _mm512_set1_epi32(~0xFF00);
+    const void* texture = run.texture - 1;
+    const void* gouraud = run.gouraud - 1;
+    uint16_t* pixel = run.pixel;
+    for (int32_t left = run.count; left > 0; left -= 16) {
+        const __mmask16 mask = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(left), lane);
+        const __m512i index =
+            _mm512_srai_epi32(_mm512_or_si512(_mm512_srai_epi32(v, 8), _mm512_and_si512(u, notRowByte)), 8);
+        const __m512i texel =
+            _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, texture, 2), 16);
+        const __m512i entry = _mm512_or_si512(_mm512_slli_epi32(texel, 5), _mm512_srai_epi32(shade, fixedShift));
+        const __m512i colour =
+            _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, entry, gouraud, 2), 16);
+        _mm512_mask_cvtepi32_storeu_epi16(pixel, mask, colour);
+        pixel += 16;
+        u = _mm512_add_epi32(u, du);
+        v = _mm512_add_epi32(v, dv);
+        shade = _mm512_add_epi32(shade, dshade);
+    }
+}
+
+bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool hasAvx512() { return __builtin_cpu_supports("avx512f"); }
+
+}  // namespace
+
+const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
+    {"scalar", fillOpaqueScalar, true},
+    {"avx2", fillOpaqueAvx2, hasAvx2()},
+    {"avx512", fillOpaqueAvx512, hasAvx512()},
+};
+#else
+const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
+    {"scalar", fillOpaqueScalar, true},
+    {"avx2", fillOpaqueScalar, false},
+    {"avx512", fillOpaqueScalar, false},
+};
+#endif
+
+namespace {
+OpaqueFill chooseOpaqueFill() {
+    for (int i = opaqueFillVariantCount - 1; i > 0; --i)
+        if (opaqueFillVariants[i].usable) return opaqueFillVariants[i].fill;
+    return fillOpaqueScalar;
+}
+}  // namespace
+
+const OpaqueFill fillOpaque = chooseOpaqueFill();

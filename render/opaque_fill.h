@@ -1,0 +1,34 @@
+// The opaque filler's pixel loop: scalar everywhere, with gathers in 8 or 16 lanes where the
+// processor has AVX2 or AVX-512, chosen once when the program starts.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/numeric.h"
+
+// One span's opaque pixels from its first drawn column: count pixels (count >= 1); texel and
+// shade coordinates u, v, shade at the first, stepping by du, dv, dshade (32-bit wrapping steps).
+struct OpaqueRun {
+    uint16_t* pixel;
+    int32_t count;
+    int32_t u, v, shade;
+    int32_t du, dv, dshade;
+    const uint16_t* texture;   // texels read at texelIndex(u, v); the element before each one read
+    const uint16_t* gouraud;   // (texel << 5) | level; readable too (the wide loops load 32 bits)
+};
+
+using OpaqueFill = void (*)(const OpaqueRun& run);
+
+void fillOpaqueScalar(const OpaqueRun& run);
+
+// The loop this processor runs best, chosen at start-up.
+extern const OpaqueFill fillOpaque;
+
+// Every loop built into this program and whether this processor can run it, for tests and benchmarks.
+struct OpaqueFillVariant {
+    const char* name;
+    OpaqueFill fill;
+    bool usable;
+};
+constexpr int opaqueFillVariantCount = 3;
+extern const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount];

@@ -1,0 +1,26 @@
+// Work spread over the threads the platform provides: every worker runs the same job on its own
+// share (rows of the screen or of the water), all of them done before the frame goes on.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t maxWorkers = 16;
+
+// A job gets its context and the number of the worker running it, 0..count-1.
+using WorkerJob = void (*)(void* context, int32_t worker);
+
+// The platform's worker threads. run calls job once for every worker, the calling thread being
+// worker 0, and returns when all have returned. With no run function (or a count of 1) the core
+// works alone on the calling thread, making no thread.
+struct WorkerPool {
+    int32_t count = 1;
+    void (*run)(void* pool, WorkerJob job, void* context) = nullptr;
+    void* pool = nullptr;
+};
+
+// Workers the frame uses: the pool's count, 1 without a pool, never above maxWorkers.
+int32_t workerCount(const WorkerPool& workers);
+
+// Runs job on every worker (on the calling thread alone when there is one). Workers numbered
+// workerCount() and above, if the pool has them, must find nothing to do.
+void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context);
