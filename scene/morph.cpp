@@ -89,19 +89,23 @@ int64_t convertMainBlocks(Demo& demo) {
     return at;
 }
 
-// Walks the loaded bytes once, recording the offset of every whole block; the walk stops at a
-// negative count or a block that would reach past the loaded bytes.
-void walkShapeBlocks(Demo& demo, int64_t loadedBytes) {
-    Scene& scene = demo.scene;
-    int64_t at = 0;
-    scene.shapeCount = 0;
-    while (scene.shapeCount < maxShapeBlocks && at + countBytes <= loadedBytes) {
+// Walks the blocks of one file's bytes in the bank, [start, end), appending their offsets to the
+// shape table (its first maxShapeBlocks entries). Returns false at the first block that does not
+// lie wholly within the file: every file holds whole blocks of its own.
+bool walkFileBlocks(Scene& scene, int64_t start, int64_t end) {
+    int64_t at = start;
+    while (at < end) {
+        if (at + countBytes > end) return false;
         const int32_t count = loadCount(scene.animationBank + at);
-        if (count < 0 || count > (loadedBytes - at - countBytes) / pointBytes) break;
-        scene.shapeOffsets[scene.shapeCount++] = static_cast<size_t>(at);
+        if (count < 0 || count > (end - at - countBytes) / pointBytes) return false;
+        const int64_t block = at;
         at += countBytes + count * pointBytes;
+        if (scene.shapeCount < maxShapeBlocks) {
+            scene.shapeOffsets[scene.shapeCount++] = static_cast<size_t>(block);
+            scene.shapeWalkEnd = static_cast<size_t>(at);
+        }
     }
-    scene.shapeWalkEnd = static_cast<size_t>(at);
+    return true;
 }
 
 // Point j of a shape block; a point that would lie past the end of the bank reads as zeros.
@@ -170,18 +174,19 @@ void loadAnimations(Demo& demo) {
         at += measured;
     }
 
-    walkShapeBlocks(demo, loadedBytes);
-    if (demo.scene.shapeCount < reachableShapeCount) {
-        // Name the file holding the first block that is not whole: a numbered file, or the
-        // first file when its six blocks leave bytes over that now follow the numbered ones.
-        const auto stop = static_cast<int64_t>(demo.scene.shapeWalkEnd);
-        const FileSpan& last = spans[numberedAnimationFiles - 1];
-        const char* culprit = stop < last.end || last.end == loadedBytes ? last.name : mainAnimationFile;
-        for (const FileSpan& span : spans) {
-            if (stop >= span.start && stop < span.end) culprit = span.name;
-        }
-        failFile(demo, culprit, "the animation files hold fewer than the 12 whole shape blocks the morph uses");
+    // The shape table: the six blocks of the first file, then each numbered file's blocks, which
+    // must end exactly at its end. As every numbered file holds at least one block, shapes 0 to 11
+    // are then always whole.
+    Scene& scene = demo.scene;
+    scene.shapeCount = 0;
+    scene.shapeWalkEnd = 0;
+    walkFileBlocks(scene, 0, spans[0].start);
+    for (const FileSpan& span : spans) {
+        if (!walkFileBlocks(scene, span.start, span.end))
+            failFile(demo, span.name, "its shape blocks do not end at the end of the file");
     }
+    static_assert(mainShapeBlocks + numberedAnimationFiles >= reachableShapeCount,
+                  "every shape a morph cycle uses lies in the files");
 }
 
 const uint8_t* findShape(const Scene& scene, int shape) {

@@ -7,7 +7,7 @@
 namespace {
 
 // Spins before sleeping: a frame hands out work twice within well under a millisecond.
-constexpr int spinChecks = 4000;
+constexpr int spinChecks = 100;
 
 template <typename T, typename Done>
 void awaitChange(std::atomic<T>& value, T seen, Done done) {

@@ -311,11 +311,22 @@ const BadFiles badFiles[] = {
          };
      },
      "data/3danim05: changed size"},
-    // Shapes 0 to 11 must all be whole blocks: a broken block before shape 12 names its file.
+    // Each numbered file holds whole blocks of its own: one that does not names that file, even
+    // when its bytes and the next file's together would read as blocks.
     {"block claiming more points than its file holds", [] { setNativeCount(3, 1000); },
-     "data/3danim03: the animation files hold fewer than the 12 whole shape blocks"},
+     "data/3danim03: its shape blocks do not end at the end of the file"},
     {"negative count in a numbered file", [] { setNativeCount(6, -1); },
-     "data/3danim06: the animation files hold fewer than the 12 whole shape blocks"},
+     "data/3danim06: its shape blocks do not end at the end of the file"},
+    {"numbered file one byte short", [] { fakeFiles["data/3danim04"].bytes.pop_back(); },
+     "data/3danim04: its shape blocks do not end at the end of the file"},
+    {"four-byte file claiming 100 points",
+     [] {
+         fakeFiles["data/3danim01"].bytes.resize(4);
+         setNativeCount(1, 100);
+     },
+     "data/3danim01: its shape blocks do not end at the end of the file"},
+    {"broken block past the shapes the morph uses", [] { setNativeCount(9, 5000); },
+     "data/3danim09: its shape blocks do not end at the end of the file"},
 };
 
 TEST(LoadAnimationsDeathTest, SpoiledFilesEndWithFileErrorNamingTheFile) {
@@ -332,17 +343,6 @@ TEST(LoadAnimationsDeathTest, SpoiledFilesEndWithFileErrorNamingTheFile) {
             testing::ExitedWithCode(exitFile), bad.stderrPattern)
             << bad.name;
     }
-}
-
-TEST(LoadAnimations, BrokenBlocksAfterShape11AreAccepted) {
-    writeGoodFiles();
-    setNativeCount(9, 5000);  // shape 15 is not whole; the walk ends there
-    MorphDemo d;
-    d.load();
-    EXPECT_EQ(d.demo->scene.shapeCount, 15);
-    const size_t stop = offsetOf(*d.demo, 15);
-    EXPECT_EQ(stop, offsetOf(*d.demo, 14) + 4 + 16 * static_cast<size_t>(numberedCounts[14 - 6]));
-    EXPECT_EQ(offsetOf(*d.demo, 16), stop);
 }
 
 TEST(UpdateMorph, FirstStepShowsTheSecondShapeAndApproachesTheFirst) {

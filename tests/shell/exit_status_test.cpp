@@ -58,6 +58,10 @@ TEST_F(DemoRun, MissingDataEndsWith67BeforeAnyWindow) {
 }
 
 TEST_F(DemoRun, ChunkyBufferThatCannotBeAllocatedEndsWith22) {
+#if TUNNEL_SANITIZE
+    GTEST_SKIP() << "the preloaded allocator cannot stand in for the address sanitizer's; the start-up "
+                    "tests make the same allocation fail through the allocator hook";
+#endif
     options.preloads = {TUNNEL_FAIL_ALLOCATION_PATH};
     setEnv("TUNNEL_FAIL_ALLOCATION_BYTES", "128000");
     ChildResult run = runDemo();
