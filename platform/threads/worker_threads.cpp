@@ -1,4 +1,4 @@
-// Worker threads over std::thread: a short spin, then a futex wait on the job counter.
+// Worker threads over std::thread: a short spin, then a sleep on a condition variable.
 #include "platform/threads/worker_threads.h"
 
 #include <cstdlib>
@@ -9,16 +9,23 @@ namespace {
 // Spins before sleeping: a frame hands out work twice within well under a millisecond.
 constexpr int spinChecks = 100;
 
-template <typename T, typename Done>
-void awaitChange(std::atomic<T>& value, T seen, Done done) {
+}  // namespace
+
+template <typename Done>
+void WorkerThreads::await(Done done) {
     for (int i = 0; i < spinChecks; ++i) {
         if (done()) return;
         std::this_thread::yield();
     }
-    while (!done()) value.wait(seen, std::memory_order_acquire);
+    std::unique_lock<std::mutex> lock(sleepLock_);
+    sleeping_.wait(lock, done);
 }
 
-}  // namespace
+// Taking the lock orders the change before any sleeper's next check of it, so no wake-up is lost.
+void WorkerThreads::wake() {
+    { std::lock_guard<std::mutex> lock(sleepLock_); }
+    sleeping_.notify_all();
+}
 
 WorkerThreads::WorkerThreads(int32_t count) : count_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count) {
     threads_.reserve(static_cast<size_t>(count_ - 1));
@@ -28,7 +35,7 @@ WorkerThreads::WorkerThreads(int32_t count) : count_(count < 1 ? 1 : count > max
 WorkerThreads::~WorkerThreads() {
     stop_.store(true, std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    wake();
     for (std::thread& t : threads_) t.join();
 }
 
@@ -40,23 +47,19 @@ void WorkerThreads::run(void* self, WorkerJob job, void* context) {
     threads.context_ = context;
     threads.pending_.store(threads.count_ - 1, std::memory_order_relaxed);
     threads.generation_.fetch_add(1, std::memory_order_release);
-    threads.generation_.notify_all();
+    threads.wake();
     job(context, 0);
-    int32_t left = threads.pending_.load(std::memory_order_acquire);
-    while (left != 0) {
-        awaitChange(threads.pending_, left, [&] { return threads.pending_.load(std::memory_order_acquire) == 0; });
-        left = threads.pending_.load(std::memory_order_acquire);
-    }
+    threads.await([&] { return threads.pending_.load(std::memory_order_acquire) == 0; });
 }
 
 void WorkerThreads::serve(int32_t worker) {
     uint32_t seen = 0;
     for (;;) {
-        awaitChange(generation_, seen, [&] { return generation_.load(std::memory_order_acquire) != seen; });
+        await([&] { return generation_.load(std::memory_order_acquire) != seen; });
         seen = generation_.load(std::memory_order_acquire);
         if (stop_.load(std::memory_order_relaxed)) return;
         job_(context_, worker);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake();
     }
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,10 @@ public:
 private:
     static void run(void* self, WorkerJob job, void* context);
     void serve(int32_t worker);
+    // Sleeps until done() holds, after a short spin; wake() after every change others wait on.
+    template <typename Done>
+    void await(Done done);
+    void wake();
 
     int32_t count_;
     WorkerJob job_ = nullptr;
@@ -31,6 +37,10 @@ private:
     std::atomic<uint32_t> generation_{0};   // bumped for every job (and to stop)
     std::atomic<int32_t> pending_{0};       // helpers still working on the current job
     std::atomic<bool> stop_{false};
+    // The sleep after the spin: a mutex and condition variable rather than std::atomic::wait,
+    // whose fallback on platforms without futexes (mingw's) can lose a wake-up.
+    std::mutex sleepLock_;
+    std::condition_variable sleeping_;
     std::vector<std::thread> threads_;
 };
 
