@@ -57,11 +57,12 @@ namespace {
 // Every worker walks every face in painter's order and draws the rows of its own band, so each
 // pixel sees the same writes in the same order as when one worker draws them all.
 void drawBand(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
-              TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
+              TriangleRecord* triangle, EdgeRecord* edges, uint32_t* rowWork) {
     for (int b = depthBucketCount - 1; b >= 0; --b) {
         const FaceNode* node = render.depthBuckets[b];
         while (node) {
-            drawFace(render, scene, textureBank, *node, triangle, edges, band, rowWork);
+            // The record is only read once there is a face to draw: a scene with none needs none.
+            drawFace(render, scene, textureBank, *node, *triangle, edges, band, rowWork);
             node = node->next;   // read after the face is drawn
         }
     }
@@ -81,7 +82,7 @@ void drawBandJob(void* context, int32_t worker) {
     EdgeRecord edges[3];
     Renderer& render = *job.render;
     const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
-    drawBand(render, *job.scene, job.textureBank, band, triangle, edges, render.rowWork);
+    drawBand(render, *job.scene, job.textureBank, band, &triangle, edges, render.rowWork);
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ void shareRows(Renderer& render, int32_t workers) {
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
-    drawBand(render, scene, textureBank, wholeScreen, *render.triangleRecord, render.edgeRecords, nullptr);
+    drawBand(render, scene, textureBank, wholeScreen, render.triangleRecord, render.edgeRecords, nullptr);
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {
