@@ -5,17 +5,28 @@
 #include <cstdint>
 #include <cstring>
 
+// The reads below are a few instructions each, and parsers call them for every field. They are
+// forced inline: a sanitizer or fuzz build would otherwise call each one and keep every reader on
+// the sanitizer's stack, several times slower; an optimised build inlines them anyway.
+
 // A read-only window on bytes.
 struct ByteView {
     const uint8_t* data = nullptr;
     size_t size = 0;
 
     // True when [offset, offset + count) lies inside the view (no overflow for any values).
-    bool contains(size_t offset, size_t count) const { return offset <= size && count <= size - offset; }
+    [[gnu::always_inline]] bool contains(size_t offset, size_t count) const { return offset <= size && count <= size - offset; }
 
-    // True when the four bytes at offset are the tag.
-    bool tagAt(size_t offset, const char* tag) const {
-        return contains(offset, 4) && std::memcmp(data + offset, tag, 4) == 0;
+    // True when the four bytes at offset are the tag. One 32-bit comparison rather than memcmp:
+    // chunk searches test every word of a file, and a fuzz build intercepts each memcmp call.
+    [[gnu::always_inline]] bool tagAt(size_t offset, const char* tag) const {
+        return contains(offset, 4) && word(data + offset) == word(reinterpret_cast<const uint8_t*>(tag));
+    }
+
+private:
+    [[gnu::always_inline]] static uint32_t word(const uint8_t* p) {
+        return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+               static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
     }
 };
 
@@ -31,31 +42,31 @@ struct ByteReader {
 
     void seek(size_t offset) { at = offset; }
 
-    uint16_t big16() {
+    [[gnu::always_inline]] uint16_t big16() {
         const uint8_t* p = take(2);
         return p ? static_cast<uint16_t>(p[0] << 8 | p[1]) : 0;
     }
-    uint32_t big32() {
+    [[gnu::always_inline]] uint32_t big32() {
         const uint8_t* p = take(4);
         return p ? static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
                        static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3])
                  : 0;
     }
-    uint16_t little16() {
+    [[gnu::always_inline]] uint16_t little16() {
         const uint8_t* p = take(2);
         return p ? static_cast<uint16_t>(p[0] | p[1] << 8) : 0;
     }
-    uint32_t little32() {
+    [[gnu::always_inline]] uint32_t little32() {
         const uint8_t* p = take(4);
         return p ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
                  : 0;
     }
-    float bigFloat() { return floatOf(big32()); }
+    [[gnu::always_inline]] float bigFloat() { return floatOf(big32()); }
     float littleFloat() { return floatOf(little32()); }
 
 private:
-    const uint8_t* take(size_t count) {
+    [[gnu::always_inline]] const uint8_t* take(size_t count) {
         if (!bytes.contains(at, count)) {
             overrun = true;
             return nullptr;
