@@ -33,4 +33,28 @@ struct Assets {
 // Advances a two-digit numbered file name in place: "01" .. "09", "10", .. "29".
 void nextFileName(char* name);
 
+// Start-up's loading, as named stages run in order.
 void loadAssets(Demo& demo);
+
+// The kinds of data file whose bytes start-up parses (every other file is read whole into a block
+// of a fixed size), as bits.
+enum ParsedFile : unsigned {
+    noParsedFile = 0,
+    objectFiles = 1u << 0,     // "data/3dobjektNN.lwob"
+    attributeFiles = 1u << 1,  // "data/3ddataNN"
+    animationFiles = 1u << 2,  // "data/3danim" and its numbered files
+};
+
+// One stage of loadAssets, and the kinds of parsed file whose bytes what it makes (and whether it
+// fails) can depend on, directly or through what earlier stages made. Every stage writes all that
+// it makes, whatever its blocks held before. So a harness that replaces one data file can start
+// from a whole start-up and run again only the stages that depend on that file's kind; the stages
+// that depend on none (the fixed-size files, the texture and picture conversion, the shade table)
+// never need to run again.
+struct StartUpStage {
+    const char* name;
+    void (*run)(Demo& demo);
+    unsigned dependsOn;  // ParsedFile
+};
+constexpr int startUpStageCount = 16;
+extern const StartUpStage startUpStages[startUpStageCount];

@@ -37,10 +37,10 @@ constexpr int keyPathsPerObject = 3;                // offsetX, offsetY, offsetZ
 constexpr int keyPathsPerPoint = 3;                 // x, y, z
 
 // The texture data of a triangle whose 3ddata file is not exactly the right size: corners at
-// texels (2, 2), (200, 200), (0, 200), (2, 2) of the third texture slot; bytes 20..35 zero and
-// 36..63 not written.
-constexpr uint8_t defaultAttributeRecord[36] = {0x01, 0x00, 0x01, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00,
-                                                0x00, 0x64, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x04};
+// texels (2, 2), (200, 200), (0, 200), (2, 2) of the third texture slot; bytes 20..63 zero. The
+// whole record is written, so that the stage's result never depends on what the block held before.
+constexpr TriangleAttributeRecord defaultAttributeRecord = {{0x01, 0x00, 0x01, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00,
+                                                            0x00, 0x64, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x04}};
 
 // A texture offset must leave a whole texture inside the bank.
 constexpr int64_t textureBankBytes = int64_t{textureSlots} * textureSlotBytes;
@@ -117,9 +117,7 @@ void readTriangleAttributes(Demo& demo) {
         if (static_cast<uint64_t>(file.size) == bytes) {
             problem = readDataFile(file, records, bytes);
         } else {
-            for (int32_t t = 0; t < triangles; ++t) {
-                std::memcpy(records[t].bytes, defaultAttributeRecord, sizeof defaultAttributeRecord);
-            }
+            for (int32_t t = 0; t < triangles; ++t) records[t] = defaultAttributeRecord;
         }
         closeDataFile(file);
         failOnProblem(demo, path, problem);
@@ -339,24 +337,22 @@ void buildShadeTable(Demo& demo) {
     buildGouraudTable(demo.render);
 }
 
-// Per-object views and the triangles' corners, object-space normals of every object, the
-// object defaults, the morph keys of objects 0..3 and the texture data of the triangles.
-void setUpObjects(Demo& demo) {
+// Per-object views and the triangles' corners, and object-space normals of every object.
+void setUpMeshes(Demo& demo) {
     Scene& scene = demo.scene;
-    // Per-object views and the triangles' corners.
     setUpMeshBuffers(scene);
-
-    // Object-space normals of every object.
     scene.startUpNormals = true;
     clearNormals(scene);
     accumulateFaceNormals(scene);
     normalizeNormals(scene);
     scene.startUpNormals = false;
+}
 
-    // Object defaults.
+// The object defaults, then the morph keys of objects 0..3, each filled alone, then all four
+// selected.
+void setUpMorphs(Demo& demo) {
+    Scene& scene = demo.scene;
     resetObjects(scene);
-
-    // Morph keys of objects 0..3, each filled alone, then all four selected.
     const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
     const float quickKeyTimes[4] = {0.0f, 20.0f, 40.0f, 60.0f};
     fillMorphKeys(demo, 0, 0, keyTimes, 2);
@@ -366,10 +362,10 @@ void setUpObjects(Demo& demo) {
     fillMorphKeys(demo, 2, 10, quickKeyTimes, 11);
     fillMorphKeys(demo, 3, 6, keyTimes, 9);
     for (int i = 0; i < 4; ++i) scene.objectRecords[i].morphSelect = 1.0f;
-
-    // Texture data into the triangles.
-    applyTriangleAttributes(scene);
 }
+
+// Texture data into the triangles.
+void setUpTextureData(Demo& demo) { applyTriangleAttributes(demo.scene); }
 
 }  // namespace
 
@@ -389,19 +385,25 @@ void nextFileName(char* name) {
 }
 
 // The stages in the order of their allocations, files and printed lines.
+const StartUpStage startUpStages[startUpStageCount] = {
+    {"chunky buffer", allocateChunkyBuffer, noParsedFile},
+    {"name sprites", loadNameSprites, noParsedFile},
+    {"small blocks", loadSmallBlocks, noParsedFile},
+    {"texture bank", allocateTextureBank, noParsedFile},
+    {"object counts", countObjects, objectFiles},
+    {"scene blocks", allocateSceneBlocks, objectFiles},
+    {"pictures", loadPictures, noParsedFile},
+    {"textures", loadTextures, noParsedFile},
+    {"objects", readObjects, objectFiles},
+    {"triangle attributes", readTriangleAttributes, objectFiles | attributeFiles},
+    {"title pictures", loadTitlePictures, noParsedFile},
+    {"animations", loadAnimations, objectFiles | animationFiles},
+    {"shade table", buildShadeTable, noParsedFile},
+    {"meshes", setUpMeshes, objectFiles},
+    {"morphs", setUpMorphs, objectFiles | animationFiles},
+    {"texture data", setUpTextureData, objectFiles | attributeFiles},
+};
+
 void loadAssets(Demo& demo) {
-    allocateChunkyBuffer(demo);
-    loadNameSprites(demo);
-    loadSmallBlocks(demo);
-    allocateTextureBank(demo);
-    countObjects(demo);
-    allocateSceneBlocks(demo);
-    loadPictures(demo);
-    loadTextures(demo);
-    readObjects(demo);
-    readTriangleAttributes(demo);
-    loadTitlePictures(demo);
-    loadAnimations(demo);
-    buildShadeTable(demo);
-    setUpObjects(demo);
+    for (const StartUpStage& stage : startUpStages) stage.run(demo);
 }
