@@ -1,5 +1,5 @@
 // File access over bytes held in memory, with the reader's semantics of the POSIX one.
-#include "platform/web/memory_files.h"
+#include "platform/memory/memory_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,10 +17,9 @@ const MemoryFiles::Handle* handleOf(void* context, int handle) {
 
 int openFile(void* context, const char* path, const char** why) {
     MemoryFiles& files = filesOf(context);
-    auto found = std::find_if(files.files.begin(), files.files.end(),
-                              [path](const MemoryFile& file) { return file.path == path; });
-    if (found == files.files.end()) {
-        // What the page could not fetch is missing, as a file missing on disk is.
+    const MemoryFile* found = findMemoryFile(files, path);
+    if (found == nullptr) {
+        // A file not handed over is missing, as a file missing on disk is.
         *why = "No such file or directory";
         return -1;
     }
@@ -30,7 +29,7 @@ int openFile(void* context, const char* path, const char** why) {
         files.handles.emplace_back();
         freeHandle = files.handles.end() - 1;
     }
-    freeHandle->file = &*found;
+    freeHandle->file = found;
     freeHandle->position = 0;
     return static_cast<int>(freeHandle - files.handles.begin());
 }
@@ -61,16 +60,16 @@ uint8_t* addMemoryFile(MemoryFiles& files, const char* path, size_t size) {
     // One byte at least, so that an empty file too has an address to copy its nothing to.
     auto* block = static_cast<uint8_t*>(std::calloc(size > 0 ? size : 1, 1));
     if (block == nullptr) return nullptr;
-    auto found = std::find_if(files.files.begin(), files.files.end(),
-                              [path](const MemoryFile& file) { return file.path == path; });
-    if (found == files.files.end()) {
-        files.files.emplace_back();
-        found = files.files.end() - 1;
-        found->path = path;
-    }
-    found->bytes.reset(block);
-    found->size = static_cast<int64_t>(size);
+    MemoryFile& file = files.files[path];
+    file.path = path;
+    file.bytes.reset(block);
+    file.size = static_cast<int64_t>(size);
     return block;
+}
+
+MemoryFile* findMemoryFile(MemoryFiles& files, const char* path) {
+    auto found = files.files.find(path);
+    return found != files.files.end() ? &found->second : nullptr;
 }
 
 FileAccess memoryFileAccess(MemoryFiles& files) {

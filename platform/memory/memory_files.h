@@ -1,9 +1,13 @@
-// Data files held in memory: the page fetches each file and hands its bytes over before start-up.
+// Data files held in memory, read through the core's file access as files on disk are: the web
+// page hands over each file it fetched; the fuzz harnesses hold the data set and swap one file's
+// bytes for an input.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,14 +29,18 @@ struct MemoryFiles {
         const MemoryFile* file = nullptr;  // null: the handle is free
         int64_t position = 0;
     };
-    std::vector<MemoryFile> files;
+    std::map<std::string, MemoryFile, std::less<>> files;
     std::vector<Handle> handles;
 };
 
 // Room for a file of size bytes under path, replacing any file of that name; the caller copies
-// the bytes in. nullptr when the bytes cannot be held. Files are added before start-up only, while
-// no handle is open.
+// the bytes in. nullptr when the bytes cannot be held. A file is replaced only while no handle is
+// open on it.
 uint8_t* addMemoryFile(MemoryFiles& files, const char* path, size_t size);
+
+// The file held under path, or nullptr. Its bytes and size may be swapped for others while no
+// handle is open on it.
+MemoryFile* findMemoryFile(MemoryFiles& files, const char* path);
 
 // File access over the held files: a path that was not handed over cannot be opened, as a missing
 // file on disk; sizes and reads are the held bytes, exactly.

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/web/memory_files.h"
+#include "platform/memory/memory_files.h"
 #include "platform/web/web_run.h"
 #include "shell/demo.h"
 #include "shell/music.h"

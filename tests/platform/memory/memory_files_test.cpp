@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/web/memory_files.h"
+#include "platform/memory/memory_files.h"
 #include "shell/demo.h"
 
 namespace {
