@@ -1,7 +1,6 @@
 // Fuzz target: the animation bank loaded from "data/3danim" and its ten numbered files, one of
 // them replaced by the input (the first byte chooses which), then the four morphing objects'
 // cycles filled and a few morph frames run over it.
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,24 +15,22 @@ constexpr int morphObjects = 4;
 constexpr int morphFrames = 12;
 constexpr float ticksPerFrame = 25.0f;  // half a key window: a new shape enters every other frame
 
+bool isAnimation(const std::string& name) { return name.rfind("data/3danim", 0) == 0; }
+
 struct Harness {
-    MemoryFiles files;
-    std::vector<std::string> fuzzed;
+    DataSet data{isAnimation};
     std::vector<ObjectCounts> counts = std::vector<ObjectCounts>(objectCount);
     int32_t totalPoints = 0;
 
     Harness() {
-        for (const auto& [name, bytes] : dataSet()) {
-            if (name.rfind("data/3danim", 0) != 0) continue;
-            files.files[name] = {bytes.data(), bytes.size(), false};
-            fuzzed.push_back(name);
-        }
         // The morphing objects keep their sizes in the data set: the bank's zero tail and the
         // morph keys follow them.
         char path[] = "data/3dobjekt01.lwob";
         for (int i = 0; i < morphObjects; ++i, nextFileName(path)) {
-            const std::vector<uint8_t>& bytes = dataSet().at(path);
-            if (countObjectFile(ByteView{bytes.data(), bytes.size()}, counts[i])) std::abort();
+            const MemoryFile* file = findMemoryFile(data.files, path);
+            if (file == nullptr ||
+                countObjectFile(ByteView{file->bytes.get(), static_cast<size_t>(file->size)}, counts[i]))
+                std::abort();
             totalPoints += counts[i].pointCount;
         }
     }
@@ -65,12 +62,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ReplacedFile replaced(harness->files, harness->fuzzed, data, size);
+    const ReplacedFile replaced(harness->data, data, size);
     if (!replaced.chosen()) return 0;
 
     auto demo = std::make_unique<Demo>();
-    demo->platform.files = memoryFileAccess(harness->files);
-    demo->platform.exit = exitToHarness();
+    demo->platform = harness->data.platform();
     Scene& scene = demo->scene;
     std::vector<SceneObject> records(objectCount);
     std::vector<Point4> points(static_cast<size_t>(harness->totalPoints));
@@ -80,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.objectPoints = points.data();
     scene.morphKeys = keys.data();
     scene.totalPoints = harness->totalPoints;
-    try {
+    // A file or memory error, or a run through: either is fine.
+    runToEnd([&] {
         loadAnimations(*demo);
         const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
         const float quickKeyTimes[4] = {0.0f, 20.0f, 40.0f, 60.0f};
@@ -89,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fillCycle(scene, 2, 10, 11, quickKeyTimes);
         fillCycle(scene, 3, 6, 9, keyTimes);
         for (int frame = 0; frame < morphFrames; ++frame) updateMorph(scene, ticksPerFrame, demo->random);
-    } catch (const RunEnded& ended) {
-        if (ended.status != exitFile && ended.status != exitMemory) std::abort();
-    }
+    });
     releaseBlocks(*demo);
     return 0;
 }

@@ -1,54 +1,20 @@
-// The fuzz targets' platform: memory files, the arena and the exit hook.
+// The fuzz targets' platform: the data set in memory, the arena and the exit hook.
 #include "fuzz_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
-#include <iterator>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
-#include <unistd.h>
+#include <utility>
 
 namespace {
 
 constexpr size_t blockAlignment = 64;
 constexpr size_t redZoneBytes = 64;
-
-int openFile(void* context, const char* path, const char** why) {
-    auto& files = *static_cast<MemoryFiles*>(context);
-    auto found = files.files.find(path);
-    if (found == files.files.end()) {
-        *why = "No such file or directory";
-        return -1;
-    }
-    for (size_t handle = 0; handle < files.open.size(); ++handle) {
-        if (files.open[handle].file == nullptr) {
-            files.open[handle] = {&found->second, 0};
-            return static_cast<int>(handle);
-        }
-    }
-    files.open.push_back({&found->second, 0});
-    return static_cast<int>(files.open.size() - 1);
-}
-
-int64_t fileSize(void* context, int handle) {
-    return static_cast<int64_t>(static_cast<MemoryFiles*>(context)->open.at(static_cast<size_t>(handle)).file->size);
-}
-
-int64_t readFile(void* context, int handle, void* into, int64_t count) {
-    MemoryFiles::Open& open = static_cast<MemoryFiles*>(context)->open.at(static_cast<size_t>(handle));
-    const size_t left = open.file->size - open.position;
-    const size_t got = count < 0 ? 0 : static_cast<size_t>(count) < left ? static_cast<size_t>(count) : left;
-    if (!open.file->unread && got > 0) std::memcpy(into, open.file->bytes + open.position, got);
-    open.position += got;
-    return static_cast<int64_t>(got);
-}
-
-void closeFile(void* context, int handle) {
-    static_cast<MemoryFiles*>(context)->open.at(static_cast<size_t>(handle)).file = nullptr;
-}
 
 void* arenaAllocate(void* context, size_t bytes) { return static_cast<Arena*>(context)->allocate(bytes); }
 void arenaRelease(void* context, void* block) { static_cast<Arena*>(context)->release(block); }
@@ -56,35 +22,17 @@ void arenaRelease(void* context, void* block) { static_cast<Arena*>(context)->re
 [[noreturn]] void throwStatus(void*, int status) { throw RunEnded{status}; }
 
 std::vector<uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        std::fprintf(stderr, "fuzz: %s cannot be read\n", path.c_str());
+        std::exit(1);
+    }
+    return bytes;
 }
 
 }  // namespace
-
-FileAccess memoryFileAccess(MemoryFiles& files) {
-    FileAccess access;
-    access.open = openFile;
-    access.size = fileSize;
-    access.read = readFile;
-    access.close = closeFile;
-    access.context = &files;
-    return access;
-}
-
-ReplacedFile::ReplacedFile(MemoryFiles& files, const std::vector<std::string>& names, const uint8_t* data,
-                           size_t size)
-    : files_(files) {
-    if (size == 0 || names.empty()) return;
-    file_ = &files.files[names[data[0] % names.size()]];
-    kept_ = *file_;
-    *file_ = {data + 1, size - 1, false};
-}
-
-ReplacedFile::~ReplacedFile() {
-    files_.open.clear();
-    if (file_ != nullptr) *file_ = kept_;
-}
 
 Arena::Arena(size_t bytes) : size_(bytes) {
     void* region = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -130,30 +78,73 @@ Allocator Arena::allocator() {
     return memory;
 }
 
-ExitHook exitToHarness() {
-    ExitHook hook;
-    hook.end = throwStatus;
-    return hook;
+bool Arena::holds(const void* block) const {
+    const auto* byte = static_cast<const uint8_t*>(block);
+    return byte >= base_ && byte < base_ + size_;
 }
 
-const std::map<std::string, std::vector<uint8_t>>& dataSet() {
-    static const std::map<std::string, std::vector<uint8_t>> files = [] {
-        const char* folder = std::getenv("TUNNEL_FUZZ_DATA");
-        const std::string data = folder != nullptr ? folder : TUNNEL_FUZZ_DEFAULT_DATA;
-        std::map<std::string, std::vector<uint8_t>> read;
-        DIR* dir = ::opendir(data.c_str());
-        if (dir == nullptr) {
-            std::fprintf(stderr, "fuzz: no data set in %s (set TUNNEL_FUZZ_DATA)\n", data.c_str());
-            std::exit(1);
-        }
-        while (dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;
-            read["data/" + std::string(entry->d_name)] = readBytes(data + "/" + entry->d_name);
-        }
-        ::closedir(dir);
-        return read;
-    }();
-    return files;
+size_t Arena::sizeOf(const void* block) const {
+    auto found = blocks_.find(block);
+    return found == blocks_.end() ? 0 : found->second;
+}
+
+DataSet::DataSet(bool (*replaced)(const std::string& name)) {
+    const char* folder = std::getenv("TUNNEL_FUZZ_DATA");
+    const std::string data = folder != nullptr ? folder : TUNNEL_FUZZ_DEFAULT_DATA;
+    DIR* dir = ::opendir(data.c_str());
+    if (dir == nullptr) {
+        std::fprintf(stderr, "fuzz: no data set in %s (set TUNNEL_FUZZ_DATA)\n", data.c_str());
+        std::exit(1);
+    }
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string name = "data/" + std::string(entry->d_name);
+        const std::vector<uint8_t> bytes = readBytes(data + "/" + entry->d_name);
+        uint8_t* into = addMemoryFile(files, name.c_str(), bytes.size());
+        if (into == nullptr) std::abort();
+        if (!bytes.empty()) std::memcpy(into, bytes.data(), bytes.size());
+        if (replaced(name)) replaceable.push_back(name);
+    }
+    ::closedir(dir);
+    // The folder's order is the file system's: sorted, an input picks the same file everywhere.
+    std::sort(replaceable.begin(), replaceable.end());
+}
+
+PlatformHooks DataSet::platform(Allocator memory) {
+    PlatformHooks hooks;
+    hooks.files = memoryFileAccess(files);
+    hooks.memory = memory;
+    hooks.exit.end = throwStatus;
+    return hooks;
+}
+
+ReplacedFile::ReplacedFile(DataSet& data, const uint8_t* input, size_t size) : files_(data.files) {
+    if (size == 0 || data.replaceable.empty()) return;
+    file_ = findMemoryFile(files_, data.replaceable[input[0] % data.replaceable.size()].c_str());
+    // The input's bytes in a block of their own (one byte more, so that none is empty), swapped
+    // in; kept_ holds the file's own bytes meanwhile.
+    kept_.bytes.reset(static_cast<uint8_t*>(std::malloc(size)));
+    if (!kept_.bytes) std::abort();
+    std::memcpy(kept_.bytes.get(), input + 1, size - 1);
+    kept_.size = static_cast<int64_t>(size - 1);
+    std::swap(file_->bytes, kept_.bytes);
+    std::swap(file_->size, kept_.size);
+}
+
+ReplacedFile::~ReplacedFile() {
+    files_.handles.clear();
+    if (file_ == nullptr) return;
+    std::swap(file_->bytes, kept_.bytes);
+    std::swap(file_->size, kept_.size);
+}
+
+// The address sanitizer clears large shadow regions by mapping fresh zero pages, which the next
+// input then faults in again: the arenas unpoison megabytes for every input, so clear by memset.
+extern "C" const char* __asan_default_options() { return "clear_shadow_mmap_threshold=1073741824"; }
+
+void abortForStatus(int status) {
+    std::fprintf(stderr, "fuzz: the run ended with status %d, neither a file nor a memory error\n", status);
+    std::abort();
 }
 
 void silenceStandardOutput() {

@@ -1,5 +1,6 @@
-// What the fuzz targets hand the core in place of the OS: files served from memory, an arena
-// allocator that is reset between inputs, and an exit hook that returns to the harness.
+// What the fuzz targets hand the core in place of the OS: the data set served from memory with
+// one file replaced by the input, an arena allocator that is reset between inputs, and an exit
+// hook that returns to the harness.
 #pragma once
 
 #include <cstddef>
@@ -8,47 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/memory_files.h"
 #include "shell/demo.h"
 
 // The status a run ended with, thrown by the exit hook back to the harness.
 struct RunEnded {
     int status;
-};
-
-// Files by path, served from memory. A file marked unread is sized as it is but its bytes are
-// never copied: start-up reads such files into blocks only to show them, so what those blocks
-// hold cannot change what it does, and leaving them as they are saves copying megabytes for
-// every input.
-struct MemoryFiles {
-    struct File {
-        const uint8_t* bytes = nullptr;
-        size_t size = 0;
-        bool unread = false;
-    };
-    struct Open {
-        const File* file = nullptr;
-        size_t position = 0;
-    };
-    std::map<std::string, File> files;
-    std::vector<Open> open;  // by handle; a closed handle has no file
-};
-
-FileAccess memoryFileAccess(MemoryFiles& files);
-
-// For one input: its first byte chooses one of the named files, the rest of it stands in for
-// that file's bytes until the scope ends (an empty input replaces nothing: chosen() is false).
-class ReplacedFile {
-public:
-    ReplacedFile(MemoryFiles& files, const std::vector<std::string>& names, const uint8_t* data, size_t size);
-    ~ReplacedFile();
-    ReplacedFile(const ReplacedFile&) = delete;
-    ReplacedFile& operator=(const ReplacedFile&) = delete;
-    bool chosen() const { return file_ != nullptr; }
-
-private:
-    MemoryFiles& files_;
-    MemoryFiles::File* file_ = nullptr;
-    MemoryFiles::File kept_;
 };
 
 // One region handed out front to back and taken back whole by reset(), so that an input costs
@@ -65,20 +31,65 @@ public:
     void release(void* block);
     void reset();
     Allocator allocator();
+    // True when block lies in this arena's region; the size of a block it handed out (0 if none).
+    bool holds(const void* block) const;
+    size_t sizeOf(const void* block) const;
 
 private:
     uint8_t* base_ = nullptr;
     size_t size_ = 0;
     size_t used_ = 0;
-    std::map<void*, size_t> blocks_;
+    std::map<const void*, size_t> blocks_;
 };
 
-// The exit hook that throws RunEnded.
-ExitHook exitToHarness();
+// The data set of the run directory's data/ (TUNNEL_FUZZ_DATA, or the folder the build was
+// configured with) held in memory by path relative to the run directory, and the files an input
+// may replace.
+struct DataSet {
+    MemoryFiles files;
+    std::vector<std::string> replaceable;  // sorted by name; the input's first byte picks one
 
-// The whole data set read from the run directory's data/ (TUNNEL_FUZZ_DATA, or the folder the
-// build was configured with), by path relative to the run directory.
-const std::map<std::string, std::vector<uint8_t>>& dataSet();
+    // Reads the folder; replaceable lists the files for which `replaced(name)` is true.
+    explicit DataSet(bool (*replaced)(const std::string& name));
+
+    // The demo's platform: these files, the allocator given (malloc when none) and the exit hook
+    // that throws RunEnded.
+    PlatformHooks platform(Allocator memory = {});
+};
+
+// For one input: its first byte chooses one of the data set's replaceable files, the rest of it
+// stands in for that file's bytes until the scope ends (an empty input replaces nothing:
+// chosen() is false). Handles left open by a run that ended are closed at the end too.
+class ReplacedFile {
+public:
+    ReplacedFile(DataSet& data, const uint8_t* input, size_t size);
+    ~ReplacedFile();
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    bool chosen() const { return file_ != nullptr; }
+    const std::string& name() const { return file_->path; }
+
+private:
+    MemoryFiles& files_;
+    MemoryFile* file_ = nullptr;
+    MemoryFile kept_;
+};
+
+[[noreturn]] void abortForStatus(int status);
+
+// Runs step, which may end the run through the exit hook. A run may end only with a file error
+// (a bad file) or a memory error (a file asking for more than the arena holds); any other status
+// aborts, for the fuzzer to report. Returns the status, or -1 when step returned.
+template <typename Step>
+int runToEnd(Step step) {
+    try {
+        step();
+        return -1;
+    } catch (const RunEnded& ended) {
+        if (ended.status != exitFile && ended.status != exitMemory) abortForStatus(ended.status);
+        return ended.status;
+    }
+}
 
 // Standard output is closed to the harness: start-up prints its progress lines for every input.
 void silenceStandardOutput();
