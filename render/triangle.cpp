@@ -77,14 +77,19 @@ bool faceMissesRows(const Scene& scene, const FaceNode& node, int32_t firstRow, 
     const Point4* corners[3] = {&view[face.vertex0], &view[face.vertex1], &view[face.vertex2]};
     for (const Point4* p : corners)
         if (p->z < nearZ) return false;   // clipped: the clip moves the corners
-    const float cy = scene.objectRecords[face.owner].centerY;
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    // A corner projects to cy + 300 y / z. Multiplied through by z (positive here) the tests
+    // need no division: above when that lies below firstRow - 1, below when above endRow + 1.
+    // The row's width of margin covers rounding, so a face said to miss truly misses; one that
+    // misses by less is drawn and finds its rows empty.
+    const double cy = scene.objectRecords[face.owner].centerY;
+    const double aboveLine = cy - (firstRow - 1.0), belowLine = cy - (endRow + 1.0);
+    bool above = true, below = true;
     for (const Point4* p : corners) {
-        const int32_t row = projectAxis(cy, p->y, p->z) >> fixedShift;
-        top = row < top ? row : top;
-        bottom = row > bottom ? row : bottom;
+        const double along = static_cast<double>(p->y) * projectionScale, z = p->z;
+        above = above && along + aboveLine * z < 0.0;
+        below = below && along + belowLine * z > 0.0;
     }
-    return bottom < firstRow || top > endRow;
+    return above || below;
 }
 
 void clipNearPlane(TriangleRecord& tri) {

@@ -60,9 +60,9 @@ void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank,
 // prepareSecondTriangle turns the record into it.
 void prepareFace(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
 void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
-// Whether the face, unclipped, lies wholly above row firstRow or below row endRow on screen, so
-// that scanning it there would draw nothing (the rows of its projected corners, as scanTriangle
-// tests them). A face the near plane clips is never said to miss.
+// Whether the face, unclipped, lies on screen wholly above row firstRow or below row endRow
+// by a row or more, so that scanning it there would draw nothing; a face nearer the band, or
+// one the near plane clips, is not said to miss (scanning finds what it draws). No division.
 bool faceMissesRows(const Scene& scene, const FaceNode& node, int32_t firstRow, int32_t endRow);
 // What a prepared triangle's spans read.
 SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& triangle);

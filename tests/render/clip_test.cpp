@@ -255,8 +255,9 @@ TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
     EXPECT_EQ(rowsDrawn, 125);   // rows 25..149
 }
 
-// A worker passes over a face that misses its band before preparing it: that must be exactly a
-// face whose scan would draw nothing there, or the band's pixels would change.
+// A worker passes over a face that misses its band before preparing it: every face said to miss
+// must be one whose scan draws nothing there, or the band's pixels would change; faces a row or
+// more away are said to miss, nearer ones are left to the scan.
 TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThere) {
     struct Case {
         Point4 a, b, c;   // screen rows 70..130 unless clipped
@@ -266,9 +267,10 @@ TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThere) {
     const Point4 a{-30, -30, 300, 0}, b{30, -30, 300, 0}, c{-30, 30, 300, 0};
     const Point4 near{-30, 30, 60, 0};   // outside the near plane: the clip moves the corners
     const Case cases[] = {
-        {a, b, c, {0, 60}, true},      {a, b, c, {0, 69}, true},    {a, b, c, {0, 70}, false},
-        {a, b, c, {60, 71}, false},    {a, b, c, {131, 200}, true}, {a, b, c, {130, 200}, false},
-        {a, b, c, {0, 200}, false},    {a, b, near, {190, 200}, false},
+        {a, b, c, {0, 60}, true},      {a, b, c, {0, 68}, true},    {a, b, c, {0, 69}, false},
+        {a, b, c, {0, 70}, false},     {a, b, c, {60, 71}, false},  {a, b, c, {132, 200}, true},
+        {a, b, c, {131, 200}, false},  {a, b, c, {130, 200}, false}, {a, b, c, {0, 200}, false},
+        {a, b, near, {190, 200}, false},
     };
     for (const Case& k : cases) {
         place(k.a, k.b, k.c);
