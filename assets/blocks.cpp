@@ -34,8 +34,8 @@ void* allocateBlock(Demo& demo, BlockId id, size_t bytes) {
         failMemory(demo, what);
     }
     // Zero-filled, so that regions no file fills (slot 24, the unloaded title pictures,
-    // the tail of the animation bank) are defined.
-    std::memset(block, 0, asked);
+    // the tail of the animation bank) are defined; cleared here unless the allocator did.
+    if (!allocatesZeroFilled(demo.platform)) std::memset(block, 0, asked);
     demo.blocks.handle[id] = block;
     return block;
 }
