@@ -55,16 +55,12 @@ void fillCycle(Scene& scene, int object, int shape, int lastShape, const float k
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
+DataSet& setUpTarget() {
     harness = new Harness;
-    return 0;
+    return harness->data;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ReplacedFile replaced(harness->data, data, size);
-    if (!replaced.chosen()) return 0;
-
+void runInput(const ReplacedFile&) {
     auto demo = std::make_unique<Demo>();
     demo->platform = harness->data.platform();
     Scene& scene = demo->scene;
@@ -88,5 +84,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int frame = 0; frame < morphFrames; ++frame) updateMorph(scene, ticksPerFrame, demo->random);
     });
     releaseBlocks(*demo);
-    return 0;
 }

@@ -93,3 +93,9 @@ int runToEnd(Step step) {
 
 // Standard output is closed to the harness: start-up prints its progress lines for every input.
 void silenceStandardOutput();
+
+// The entry points of a target over the data set (data_set_target.cpp) call the target's own two
+// functions: setUpTarget once, returning the data set whose files inputs replace, then runInput
+// for every input that chose a file, while that file is replaced.
+DataSet& setUpTarget();
+void runInput(const ReplacedFile& replaced);

@@ -114,16 +114,12 @@ void checkAgainstWholeStartUp(const Demo& fast, int fastStatus) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
+DataSet& setUpTarget() {
     harness = new Harness;
-    return 0;
+    return harness->data;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const ReplacedFile replaced(harness->data, data, size);
-    if (!replaced.chosen()) return 0;
-
+void runInput(const ReplacedFile& replaced) {
     const ParsedFile kind = kindOf(replaced.name());
     Demo& demo = *harness->demo;
     demo = harness->startedFor(kind);
@@ -134,5 +130,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (harness->check) checkAgainstWholeStartUp(demo, status);
     if (status < 0) releaseBlocks(demo);
     harness->arena.reset();
-    return 0;
 }
