@@ -3,13 +3,26 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include <vector>
-
+#include "assets/file_reader.h"
 #include "platform/posix/files.h"
+
+bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
+    PlatformHooks platform;
+    platform.files = posixFileAccess();
+    FileImage image;
+    const Problem problem = readWholeFile(platform, path, image);
+    if (problem) {
+        why = problem.text;
+    } else {
+        bytes.assign(image.bytes, image.bytes + image.size);
+    }
+    releaseMemory(platform, image.bytes);
+    return !problem;
+}
 
 openmpt_module* openModuleFile(const char* path, uint32_t offset, std::string& why) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes, why)) return nullptr;
+    if (!readModuleBytes(path, bytes, why)) return nullptr;
     if (offset > bytes.size()) {
         why = "module offset lies past the end of the file";
         return nullptr;

@@ -82,27 +82,3 @@ FileAccess posixFileAccess() {
     access.close = closeFile;
     return access;
 }
-
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
-    const FileAccess files = posixFileAccess();
-    const char* openFailure = "";
-    int handle = files.open(files.context, path, &openFailure);
-    if (handle < 0) {
-        why = openFailure;
-        return false;
-    }
-    int64_t size = files.size(files.context, handle);
-    bool ok = false;
-    if (size < 0) {
-        why = "its size cannot be read";
-    } else if (size > wholeFileLimit) {
-        why = "larger than 64 MiB";
-    } else {
-        bytes.resize(static_cast<size_t>(size));
-        int64_t got = files.read(files.context, handle, bytes.data(), size);
-        ok = got == size;
-        if (!ok) why = got < 0 ? std::strerror(errno) : "file ended early";
-    }
-    files.close(files.context, handle);
-    return ok;
-}
