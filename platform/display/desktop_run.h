@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/display/display_objects.h"
+#include "platform/openmpt/sound_table.h"
 #include "platform/posix/files.h"
 #include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
@@ -26,13 +27,13 @@ template <typename Sound>
 }
 
 // The platform table: files over the C runtime's descriptors, the platform's clock, its sound
-// layer (soundLibrary, found beside Sound), the exit above and the worker threads.
+// layer's table, the exit above and the worker threads.
 template <typename Sound>
 PlatformHooks desktopHooks(DesktopPlatform<Sound>& platform, ClockSource clock) {
     PlatformHooks hooks;
     hooks.files = posixFileAccess();
     hooks.clock = clock;
-    hooks.sound = soundLibrary(platform.sound);
+    hooks.sound = soundTableOf(platform.sound);
     hooks.exit = {endDesktopProcess<Sound>, &platform};
     hooks.workers = platform.workers.pool();
     return hooks;
