@@ -120,8 +120,8 @@ void* allocateBlock(BlockRegistry& blocks, const PlatformHooks& platform, BlockI
         return nullptr;
     }
     // Zero-filled, so that regions no file fills (slot 24, the unloaded title pictures,
-    // the tail of the animation bank) are defined.
-    std::memset(block, 0, asked);
+    // the tail of the animation bank) are defined; cleared here unless the allocator did.
+    if (!allocatesZeroFilled(platform)) std::memset(block, 0, asked);
     blocks.handle[id] = block;
     return block;
 }

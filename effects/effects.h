@@ -59,6 +59,21 @@ void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, R
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
                const WorkerPool& workers);
 
+// The wave's row loop: the new heights of a row of 256 cells from the field around it (current
+// points at the row, with a row readable above and below and a cell either side), the column
+// each texel is read from (column + (height >> 5)) and the lowest and highest of those columns,
+// widened to take in 0. Every loop built in and whether this processor runs it, for tests and
+// benchmarks; all give the same results.
+using WaveRow = void (*)(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest,
+                         int32_t& highest);
+struct WaveRowVariant {
+    const char* name;
+    WaveRow row;
+    bool usable;
+};
+constexpr int waveRowVariantCount = 2;
+extern const WaveRowVariant waveRowVariants[waveRowVariantCount];
+
 // The title pictures, each drawing its frame onto the 320x200 screen and adding the frame's ticks
 // to the part clock; each returns true when its part has run its length.
 bool fadeInLogo(float& partClock, float ticks, const uint32_t* fadePicture, uint16_t* screen);

@@ -40,9 +40,10 @@ inline int32_t waveHeight(int32_t left, int32_t right, int32_t up, int32_t down,
 // The new heights of one row of 256 cells, and for each the column its texel is read from,
 // relative to the row: column + (h >> 5); also bounds on those columns (widened to take in 0).
 // Neighbours are those of the flat array, so a row's ends see the neighbouring rows' cells on
-// the left and right.
-void waveRow(const int32_t* __restrict current, int32_t* __restrict next, int32_t* __restrict readColumn,
-             int32_t& lowest, int32_t& highest) {
+// the left and right. Every variant below compiles this same loop for its instruction set.
+__attribute__((always_inline)) inline void waveRowLoop(const int32_t* __restrict current, int32_t* __restrict next,
+                                                       int32_t* __restrict readColumn, int32_t& lowest,
+                                                       int32_t& highest) {
     int32_t low = 0;
     int32_t high = 0;
     for (int column = 0; column < fieldStride; ++column) {
@@ -57,6 +58,36 @@ void waveRow(const int32_t* __restrict current, int32_t* __restrict next, int32_
     lowest = low;
     highest = high;
 }
+
+void waveRowBaseline(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest, int32_t& highest) {
+    waveRowLoop(current, next, readColumn, lowest, highest);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Eight lanes where the processor has AVX2 (the baseline build has four).
+__attribute__((target("avx2"))) void waveRowAvx2(const int32_t* current, int32_t* next, int32_t* readColumn,
+                                                 int32_t& lowest, int32_t& highest) {
+    waveRowLoop(current, next, readColumn, lowest, highest);
+}
+bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+void waveRowAvx2(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest, int32_t& highest) {
+    waveRowLoop(current, next, readColumn, lowest, highest);
+}
+bool hasAvx2() { return false; }
+#endif
+
+}  // namespace
+
+const WaveRowVariant waveRowVariants[waveRowVariantCount] = {
+    {"baseline", waveRowBaseline, true},
+    {"avx2", waveRowAvx2, hasAvx2()},
+};
+
+namespace {
+
+// The row loop this processor runs best, chosen when the program starts.
+const WaveRow waveRow = waveRowVariants[1].usable ? waveRowVariants[1].row : waveRowVariants[0].row;
 
 // Sets the four cells of one drop in waterHeightsB; x is drawn before y.
 void dropOnce(Water& water, Random& random) {

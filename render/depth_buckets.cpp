@@ -1,6 +1,7 @@
 // Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
 #include "render/render.h"
 #include "render/scan.h"
+#include "render/span.h"
 #include "render/triangle.h"
 #include "scene/scene.h"
 #include "shell/numeric.h"
@@ -55,19 +56,8 @@ void sortFaces(Renderer& render, const Scene& scene) {
 namespace {
 
 // Every worker walks every face in painter's order and draws the rows of its own band, so each
-// pixel sees the same writes in the same order as when one worker draws them all.
-void drawBand(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
-              TriangleRecord* triangle, EdgeRecord* edges, uint32_t* rowWork) {
-    for (int b = depthBucketCount - 1; b >= 0; --b) {
-        const FaceNode* node = render.depthBuckets[b];
-        while (node) {
-            // The record is only read once there is a face to draw: a scene with none needs none.
-            drawFace(render, scene, textureBank, *node, *triangle, edges, band, rowWork);
-            node = node->next;   // read after the face is drawn
-        }
-    }
-}
-
+// pixel sees the same writes in the same order as when one worker draws them all. A face whose
+// corners all lie above or below the band is passed over before it is prepared.
 struct BandJob {
     Renderer* render;
     const Scene* scene;
@@ -78,11 +68,22 @@ struct BandJob {
 void drawBandJob(void* context, int32_t worker) {
     const BandJob& job = *static_cast<const BandJob*>(context);
     if (worker >= job.workers) return;
-    TriangleRecord triangle;
-    EdgeRecord edges[3];
-    Renderer& render = *job.render;
+    Renderer& render = *job.render;   // rowWork: each worker adds to the rows of its band only
     const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
-    drawBand(render, *job.scene, job.textureBank, band, &triangle, edges, render.rowWork);
+    EdgeRecord edges[3];
+    TriangleRecord triangle;
+    for (int b = depthBucketCount - 1; b >= 0; --b) {
+        for (const FaceNode* node = render.depthBuckets[b]; node != nullptr; node = node->next) {
+            if (faceMissesRows(*job.scene, *node, band.first, band.end)) continue;
+            prepareFace(*job.scene, *node, triangle);
+            const SpanSource source = spanSourceOf(render, job.textureBank, triangle);
+            scanTriangle(triangle, edges, source, render.renderTarget, band, render.rowWork);
+            if (triangle.secondTriangle) {
+                prepareSecondTriangle(*job.scene, *node, triangle);
+                scanTriangle(triangle, edges, source, render.renderTarget, band, render.rowWork);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -105,7 +106,13 @@ void shareRows(Renderer& render, int32_t workers) {
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
-    drawBand(render, scene, textureBank, wholeScreen, render.triangleRecord, render.edgeRecords, nullptr);
+    for (int b = depthBucketCount - 1; b >= 0; --b) {
+        const FaceNode* node = render.depthBuckets[b];
+        while (node) {
+            drawFace(render, scene, textureBank, *node);
+            node = node->next;   // read after the face is drawn
+        }
+    }
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {

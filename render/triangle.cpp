@@ -1,6 +1,8 @@
 // Triangle set-up: load a face's corners, clip them at the near plane, project, and scan.
 #include "render/triangle.h"
 
+#include <cstdint>
+
 #include "render/render.h"
 #include "render/scan.h"
 #include "render/span.h"
@@ -56,10 +58,38 @@ void setWrapCorner(TriangleRecord& tri, const MeshTriangle& face) {
 
 }  // namespace
 
+namespace {
+// One screen coordinate of a camera-space point, 16.16: the centre plus the point scaled by its depth.
+int32_t projectAxis(float centre, float along, float depth) {
+    const double a = along, z = depth;
+    return truncToInt32((centre + a * projectionScale / z) * fixedOne);
+}
+}  // namespace
+
 void projectCorner(TriangleCorner& corner, float cx, float cy) {
-    const double x = corner.x, y = corner.y, z = corner.z;
-    corner.screenX = truncToInt32((cx + x * projectionScale / z) * fixedOne);
-    corner.screenY = truncToInt32((cy + y * projectionScale / z) * fixedOne);
+    corner.screenX = projectAxis(cx, corner.x, corner.z);
+    corner.screenY = projectAxis(cy, corner.y, corner.z);
+}
+
+bool faceMissesRows(const Scene& scene, const FaceNode& node, int32_t firstRow, int32_t endRow) {
+    const MeshTriangle& face = *node.face;
+    const Point4* view = scene.viewPoints;
+    const Point4* corners[3] = {&view[face.vertex0], &view[face.vertex1], &view[face.vertex2]};
+    for (const Point4* p : corners)
+        if (p->z < nearZ) return false;   // clipped: the clip moves the corners
+    // A corner projects to cy + 300 y / z. Multiplied through by z (positive here) the tests
+    // need no division: above when that lies below firstRow - 1, below when above endRow + 1.
+    // The row's width of margin covers rounding, so a face said to miss truly misses; one that
+    // misses by less is drawn and finds its rows empty.
+    const double cy = scene.objectRecords[face.owner].centerY;
+    const double aboveLine = cy - (firstRow - 1.0), belowLine = cy - (endRow + 1.0);
+    bool above = true, below = true;
+    for (const Point4* p : corners) {
+        const double along = static_cast<double>(p->y) * projectionScale, z = p->z;
+        above = above && along + aboveLine * z < 0.0;
+        below = below && along + belowLine * z > 0.0;
+    }
+    return above || below;
 }
 
 void clipNearPlane(TriangleRecord& tri) {
@@ -95,8 +125,7 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
-              TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
+void prepareFace(const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
     const MeshTriangle& face = *node.face;
     const Point4* viewPoints = scene.viewPoints;
     const int32_t* shades = scene.vertexShades;
@@ -116,24 +145,33 @@ void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textur
     clipNearPlane(tri);
 
     const SceneObject& owner = scene.objectRecords[face.owner];
-    const float cx = owner.centerX, cy = owner.centerY;
     tri.blendMode = owner.blendMode;
-    for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], cx, cy);
+    for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], owner.centerX, owner.centerY);
     setWrapCorner(tri, face);
-    const SpanSource source{textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
-    scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
+}
 
-    if (tri.secondTriangle) {
-        // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
-        tri.secondTriangle = false;
-        projectCorner(tri.corner[splitCorner], cx, cy);
-        copyCorner(tri, tri.b, tri.a);
-        copyCorner(tri, tri.a, splitCorner);
-        setWrapCorner(tri, face);
-        scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
-    }
+void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
+    // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
+    const MeshTriangle& face = *node.face;
+    const SceneObject& owner = scene.objectRecords[face.owner];
+    tri.secondTriangle = false;
+    projectCorner(tri.corner[splitCorner], owner.centerX, owner.centerY);
+    copyCorner(tri, tri.b, tri.a);
+    copyCorner(tri, tri.a, splitCorner);
+    setWrapCorner(tri, face);
+}
+
+SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& tri) {
+    return {textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
 }
 
 void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
-    drawFace(render, scene, textureBank, node, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
+    TriangleRecord& tri = *render.triangleRecord;
+    prepareFace(scene, node, tri);
+    const SpanSource source = spanSourceOf(render, textureBank, tri);
+    scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
+    if (tri.secondTriangle) {
+        prepareSecondTriangle(scene, node, tri);
+        scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
+    }
 }

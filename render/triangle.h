@@ -9,7 +9,7 @@
 struct Renderer;
 struct Scene;
 struct EdgeRecord;
-struct RowBand;
+struct SpanSource;
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
 constexpr int triangleRecordStorageBytes = 20256;
@@ -55,10 +55,17 @@ static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 // scene's view points and shades, clip, project around its object's centre, scan (once or twice).
 void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node);
 
-// The same in a worker's own triangle and edge records, drawing only the rows of its band;
-// rowWork as for scanTriangle.
-void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
-              TriangleRecord& triangle, EdgeRecord* edges, RowBand band, uint32_t* rowWork);
+// The steps of drawFace. prepareFace loads the node's corners, clips and projects them, leaving
+// the triangle ready to scan; when the clip leaves a second triangle (secondTriangle set),
+// prepareSecondTriangle turns the record into it.
+void prepareFace(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
+void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
+// Whether the face, unclipped, lies on screen wholly above row firstRow or below row endRow
+// by a row or more, so that scanning it there would draw nothing; a face nearer the band, or
+// one the near plane clips, is not said to miss (scanning finds what it draws). No division.
+bool faceMissesRows(const Scene& scene, const FaceNode& node, int32_t firstRow, int32_t endRow);
+// What a prepared triangle's spans read.
+SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& triangle);
 
 // Clips corners 0..2 against z = nearZ in camera space, in place. One corner outside leaves a
 // second triangle: secondTriangle, a and b are set and corner 4 holds the second new point.

@@ -8,7 +8,11 @@ uint32_t timeGetTime(const ClockSource& clock) { return clock.now ? clock.now(cl
 
 void* allocateMemory(const PlatformHooks& platform, size_t bytes) {
     const Allocator& memory = platform.memory;
-    return memory.allocate ? memory.allocate(memory.context, bytes) : std::malloc(bytes);
+    return memory.allocate ? memory.allocate(memory.context, bytes) : std::calloc(1, bytes);
+}
+
+bool allocatesZeroFilled(const PlatformHooks& platform) {
+    return platform.memory.allocate == nullptr || platform.memory.zeroFilled;
 }
 
 void releaseMemory(const PlatformHooks& platform, void* block) {

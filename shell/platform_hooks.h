@@ -35,13 +35,16 @@ struct ClockSource {
 // The clock's time now; 0 when no clock is set.
 uint32_t timeGetTime(const ClockSource& clock);
 
-// The block allocator used by start-up. A null allocate means the C runtime's malloc, a null
+// The block allocator used by start-up. A null allocate means the C runtime's calloc, a null
 // release its free. allocate returns nullptr on failure; tests substitute it to make a chosen
 // allocation fail. Every block the core allocates through allocate it gives back through release.
+// zeroFilled says that allocate hands out memory already cleared, which the core then does not
+// clear again (calloc's fresh pages are zero without being written).
 struct Allocator {
     void* (*allocate)(void* context, size_t bytes) = nullptr;
     void (*release)(void* context, void* block) = nullptr;
     void* context = nullptr;
+    bool zeroFilled = false;
 };
 
 // The version number of the sound library the demo was written against (0.4).
@@ -86,6 +89,8 @@ struct PlatformHooks {
 
 // A block from the platform's allocator (the C runtime's when none is set); nullptr on failure.
 void* allocateMemory(const PlatformHooks& platform, size_t bytes);
+// Whether allocateMemory's blocks come zero-filled (always so with the C runtime's calloc).
+bool allocatesZeroFilled(const PlatformHooks& platform);
 // Gives a block from allocateMemory back; nullptr is ignored.
 void releaseMemory(const PlatformHooks& platform, void* block);
 // Ends the run through the exit hook with status; never returns to the caller.

@@ -1,21 +1,29 @@
-// Worker threads over std::thread: a short spin, then a sleep on a condition variable.
+// Worker threads over std::thread: a spin of up to a millisecond, then a sleep on a condition variable.
 #include "platform/threads/worker_threads.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Spins before sleeping: a frame hands out work twice within well under a millisecond.
-constexpr int spinChecks = 100;
+// A waiting thread keeps checking for this long before it sleeps. A frame hands out work several
+// times with under a millisecond between, and waking a sleeping thread can take a tenth of a
+// millisecond on a virtual machine, longer than the work; a frame shown every 16 ms still lets
+// the threads sleep between frames.
+constexpr std::chrono::microseconds spinTime{1000};
+// Checks of the clock are spread out: one every this many looks at the condition.
+constexpr int checksPerClockRead = 16;
 
 }  // namespace
 
 template <typename Done>
 void WorkerThreads::await(Done done) {
-    for (int i = 0; i < spinChecks; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + spinTime;
+    for (int check = 1;; ++check) {
         if (done()) return;
         std::this_thread::yield();
+        if (check % checksPerClockRead == 0 && std::chrono::steady_clock::now() >= giveUp) break;
     }
     std::unique_lock<std::mutex> lock(sleepLock_);
     sleeping_.wait(lock, done);

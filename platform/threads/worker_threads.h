@@ -26,7 +26,7 @@ public:
 private:
     static void run(void* self, WorkerJob job, void* context);
     void serve(int32_t worker);
-    // Sleeps until done() holds, after a short spin; wake() after every change others wait on.
+    // Sleeps until done() holds, after a spin; wake() after every change others wait on.
     template <typename Done>
     void await(Done done);
     void wake();

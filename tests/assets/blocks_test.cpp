@@ -2,9 +2,11 @@
 // releases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "shell/demo.h"
@@ -38,6 +40,35 @@ TEST(BlockRegistry, HoldsEveryAllocatedBlockUntilReleased) {
     releaseBlocks(demo->blocks, demo->platform);
     for (void* handle : demo->blocks.handle) EXPECT_EQ(handle, nullptr);
     releaseBlocks(demo->blocks, demo->platform);  // an empty registry releases nothing
+}
+
+// An allocator whose memory is never clean: blocks are cleared unless it says it clears them.
+void* dirtyAllocate(void*, size_t bytes) {
+    void* block = std::malloc(bytes);
+    if (block != nullptr) std::memset(block, 0xA5, bytes);
+    return block;
+}
+
+TEST(BlockRegistry, ClearsBlocksUnlessTheAllocatorHandsThemOutCleared) {
+    for (const bool zeroFilled : {false, true}) {
+        auto demo = std::make_unique<Demo>();
+        demo->platform.memory.allocate = dirtyAllocate;
+        demo->platform.memory.zeroFilled = zeroFilled;
+        Problem problem;
+        const auto* block = static_cast<const unsigned char*>(
+            allocateBlock(demo->blocks, demo->platform, blockSine, 64000, problem));
+        const unsigned char expected = zeroFilled ? 0xA5 : 0;   // a claim of clean memory is trusted
+        EXPECT_EQ(std::count(block, block + 64000, expected), 64000) << zeroFilled;
+        releaseBlocks(demo->blocks, demo->platform);
+    }
+    // The C runtime's allocator is calloc: its blocks are zero without being cleared again.
+    auto demo = std::make_unique<Demo>();
+    EXPECT_TRUE(allocatesZeroFilled(demo->platform));
+    Problem problem;
+    const auto* block = static_cast<const unsigned char*>(
+        allocateBlock(demo->blocks, demo->platform, blockSine, 64000, problem));
+    EXPECT_EQ(std::count(block, block + 64000, 0), 64000);
+    releaseBlocks(demo->blocks, demo->platform);
 }
 
 void* noMemory(void*, size_t) { return nullptr; }

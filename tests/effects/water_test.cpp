@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -259,3 +260,33 @@ TEST(DepthSwing, TurnsAtTheBoundsAndMayOvershootByOneFrame) {
 }
 
 }  // namespace
+
+// The wave's row loops against the baseline one on random fields, with the extreme heights that
+// make the neighbour sum and the difference wrap: the same heights, read columns and bounds.
+TEST(WaveRowLoops, EveryLoopGivesTheBaselineResults) {
+    constexpr int stride = 256;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+    std::uniform_int_distribution<int32_t> small(-40000, 40000);
+    for (int trial = 0; trial < 200; ++trial) {
+        // Three rows and a cell either side; the row worked is the middle one.
+        std::vector<int32_t> field(3 * stride + 2), previous(stride);
+        for (int32_t& h : field) h = trial % 2 ? any(random) : small(random);
+        for (int32_t& h : previous) h = trial % 2 ? any(random) : small(random);
+        const int32_t* current = field.data() + 1 + stride;
+
+        std::vector<int32_t> baseNext = previous, baseRead(stride);
+        int32_t baseLow = 0, baseHigh = 0;
+        waveRowVariants[0].row(current, baseNext.data(), baseRead.data(), baseLow, baseHigh);
+        for (const WaveRowVariant& loop : waveRowVariants) {
+            if (!loop.usable) continue;
+            std::vector<int32_t> next = previous, read(stride);
+            int32_t low = 1, high = -1;
+            loop.row(current, next.data(), read.data(), low, high);
+            EXPECT_EQ(next, baseNext) << loop.name << " trial " << trial;
+            EXPECT_EQ(read, baseRead) << loop.name << " trial " << trial;
+            EXPECT_EQ(low, baseLow) << loop.name;
+            EXPECT_EQ(high, baseHigh) << loop.name;
+        }
+    }
+}

@@ -1,6 +1,8 @@
 // Near-plane clipping, projection and the wrap corner of the triangle set-up.
 #include <gtest/gtest.h>
 
+#include "render/scan.h"
+#include "render/span.h"
 #include "render/triangle.h"
 #include "support/render_scene.h"
 
@@ -251,6 +253,41 @@ TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
         }
     }
     EXPECT_EQ(rowsDrawn, 125);   // rows 25..149
+}
+
+// A worker passes over a face that misses its band before preparing it: every face said to miss
+// must be one whose scan draws nothing there, or the band's pixels would change; faces a row or
+// more away are said to miss, nearer ones are left to the scan.
+TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThere) {
+    struct Case {
+        Point4 a, b, c;   // screen rows 70..130 unless clipped
+        RowBand band;
+        bool misses;
+    };
+    const Point4 a{-30, -30, 300, 0}, b{30, -30, 300, 0}, c{-30, 30, 300, 0};
+    const Point4 near{-30, 30, 60, 0};   // outside the near plane: the clip moves the corners
+    const Case cases[] = {
+        {a, b, c, {0, 60}, true},      {a, b, c, {0, 68}, true},    {a, b, c, {0, 69}, false},
+        {a, b, c, {0, 70}, false},     {a, b, c, {60, 71}, false},  {a, b, c, {132, 200}, true},
+        {a, b, c, {131, 200}, false},  {a, b, c, {130, 200}, false}, {a, b, c, {0, 200}, false},
+        {a, b, near, {190, 200}, false},
+    };
+    for (const Case& k : cases) {
+        place(k.a, k.b, k.c);
+        std::fill(scene.target().begin(), scene.target().end(), uint16_t{0});
+        FaceNode node{nullptr, &scene.triangle(0, 0)};
+        const Scene& world = scene.demo().scene;
+        EXPECT_EQ(faceMissesRows(world, node, k.band.first, k.band.end), k.misses) << k.band.first << ".." << k.band.end;
+        TriangleRecord triangle;
+        EdgeRecord edges[3];
+        uint32_t rowWork[renderRows] = {};
+        prepareFace(world, node, triangle);
+        const SpanSource source = spanSourceOf(scene.demo().render, scene.demo().assets.textureBank, triangle);
+        scanTriangle(triangle, edges, source, scene.target().data(), k.band, rowWork);
+        if (!k.misses) continue;
+        EXPECT_EQ(covered(), 0) << k.band.first << ".." << k.band.end;
+        EXPECT_EQ(std::count(rowWork, rowWork + renderRows, 0u), renderRows);
+    }
 }
 
 }  // namespace

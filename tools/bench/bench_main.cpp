@@ -167,6 +167,47 @@ void BM_WholeSequence(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeSequence)->ArgName("all_cores")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// One worker against every processor on the same frames, run side by side: the two demos take
+// turns of a few frames each, so a machine whose speed drifts (a shared host) slows both alike.
+// Reports each one's elapsed time per frame and the speed-up of all cores over one.
+void BM_WorkersSideBySide(benchmark::State& state) {
+    constexpr int turnFrames = 25;
+    WorkerThreads& one = workerThreads(1);
+    WorkerThreads& all = workerThreads(0);
+    double seconds[2] = {};
+    int64_t totalFrames = 0;
+    for (auto _ : state) {
+        BenchDemo bench[2];
+        bench[0].demo->platform.workers = one.pool();
+        bench[1].demo->platform.workers = all.pool();
+        for (BenchDemo& b : bench) b.startUp();
+        int64_t frame = 0;
+        int lastPartFrames = 0;
+        while (lastPartFrames < framesOfLastPart) {
+            for (int k = 0; k < 2; ++k) {
+                Demo& demo = *bench[k].demo;
+                const double start = secondsOf(CLOCK_MONOTONIC);
+                for (int64_t f = frame; f < frame + turnFrames; ++f) {
+                    demo.shell.frameTicks = f == 0 ? 0.0f : 1.0f;
+                    drawFrame(demo);
+                    bench[k].milliseconds += 20;
+                }
+                seconds[k] += secondsOf(CLOCK_MONOTONIC) - start;
+                benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
+            }
+            frame += turnFrames;
+            if (static_cast<int>(bench[0].demo->sequence.partNumber) == lastPart) lastPartFrames += turnFrames;
+        }
+        totalFrames += frame;
+        state.SetIterationTime(seconds[0] + seconds[1]);
+    }
+    state.counters["workers"] = all.count();
+    state.counters["one_worker_us"] = seconds[0] / static_cast<double>(totalFrames) * 1e6;
+    state.counters["all_cores_us"] = seconds[1] / static_cast<double>(totalFrames) * 1e6;
+    state.counters["speed_up"] = seconds[0] / seconds[1];
+}
+BENCHMARK(BM_WorkersSideBySide)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Start-up loading with a warm file cache; the blocks and the chunky buffer are freed after each.
 void BM_LoadAssets(benchmark::State& state) {
     SilencedStdout quiet;
