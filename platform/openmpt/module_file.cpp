@@ -3,22 +3,9 @@
 
 #include <libopenmpt/libopenmpt.h>
 
-#include "assets/file_reader.h"
-#include "platform/posix/files.h"
+#include <vector>
 
-bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
-    PlatformHooks platform;
-    platform.files = posixFileAccess();
-    FileImage image;
-    const Problem problem = readWholeFile(platform, path, image);
-    if (problem) {
-        why = problem.text;
-    } else {
-        bytes.assign(image.bytes, image.bytes + image.size);
-    }
-    releaseMemory(platform, image.bytes);
-    return !problem;
-}
+#include "platform/posix/files.h"
 
 openmpt_module* openModuleFile(const char* path, uint32_t offset, std::string& why) {
     std::vector<uint8_t> bytes;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct openmpt_module;
 
@@ -11,11 +10,6 @@ struct openmpt_module;
 // carries some of the other, so no voice (the bass, say) sits in one ear only. The live
 // output and the offline render use the same figure, so a captured WAV sounds like the demo.
 constexpr int32_t stereoSeparationPercent = 60;
-
-// A module file's bytes, read whole through the core's data-file reader (readWholeFile) over
-// posixFileAccess: a regular file, not empty, of at most wholeFileLimit bytes. Returns false
-// with the reader's problem in why.
-bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string& why);
 
 // Reads a module file into memory (a regular file of at most wholeFileLimit bytes, from byte
 // offset on) and hands it to libopenmpt, set to repeat forever at stereoSeparationPercent.

@@ -1,8 +1,8 @@
 // The capture's sound table: the module file read whole and kept for the offline render, no device.
 #include <utility>
 
-#include "platform/openmpt/module_file.h"
 #include "platform/openmpt/module_render.h"
+#include "platform/posix/files.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "assets/file_reader.h"
+
 namespace {
 
 #ifdef _WIN32
@@ -81,4 +83,18 @@ FileAccess posixFileAccess() {
     access.read = readAll;
     access.close = closeFile;
     return access;
+}
+
+bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
+    PlatformHooks platform;
+    platform.files = posixFileAccess();
+    FileImage image;
+    const Problem problem = readWholeFile(platform, path, image);
+    if (problem) {
+        why = problem.text;
+    } else {
+        bytes.assign(image.bytes, image.bytes + image.size);
+    }
+    releaseMemory(platform, image.bytes);
+    return !problem;
 }
