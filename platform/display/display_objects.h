@@ -39,6 +39,23 @@ private:
     uint32_t red, green, blue, alpha;
 };
 
+// What every display layer's Console (the window the frames are shown in) shares: it is never
+// copied, and it holds whether a key (or closing the window) has ended the demo. A Console also
+// has open(title, width, height, format), update() (shows the frame loaded last, takes in the
+// window's events) and load(pixels, pitch) (takes a frame of the opened size and format).
+class ConsoleState {
+public:
+    ConsoleState(const ConsoleState&) = delete;
+    ConsoleState& operator=(const ConsoleState&) = delete;
+    // Never waits.
+    bool key() const { return keyPressed; }
+
+protected:
+    ConsoleState() = default;
+    ~ConsoleState() = default;
+    bool keyPressed = false;
+};
+
 // An off-screen image in system memory whose pixels have the chunky buffer's layout:
 // rows of width pixels with no gap between them.
 class Surface {

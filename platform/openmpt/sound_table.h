@@ -2,10 +2,25 @@
 // same name on its sound object, the table's context.
 #pragma once
 
+#include <cstdint>
+
 #include "shell/platform_hooks.h"
 
-// Sound is the layer's state (SdlSound, WaveOutSound); its BASS_* operations and soundFailureText
-// take it as their first argument and are found beside it.
+// What every live layer answers the same way, over its state Sound (SdlSound, WaveOutSound):
+// the version the demo expects (0x40000), and why its last BASS_Init or BASS_MusicLoad failed
+// (Sound::failure), for the user's error line.
+template <typename Sound>
+uint32_t BASS_GetVersion(Sound&) {
+    return soundLibraryVersion;
+}
+template <typename Sound>
+const char* soundFailureText(const Sound& sound) {
+    return sound.failure.c_str();
+}
+
+// The table the core's music start calls through. The layer's own operations (BASS_Init,
+// BASS_MusicLoad, BASS_Start, BASS_MusicPlay, BASS_Free) take its state as their first argument
+// and are found beside it.
 template <typename Sound>
 SoundLibrary soundTableOf(Sound& sound) {
     SoundLibrary library;

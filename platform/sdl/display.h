@@ -11,15 +11,12 @@ struct SDL_Texture;
 
 // The window the frames are shown in. key() never waits; update() shows the next frame,
 // waits for the display and takes in the window's events.
-class Console {
+class Console : public ConsoleState {
 public:
     Console();
     ~Console();
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
 
     void open(const char* title, int width, int height, const Format& format);
-    bool key() const { return keyPressed; }
     void update();
 
     // Uploads a frame of the opened size and format; rows are pitch bytes apart.
@@ -32,7 +29,6 @@ private:
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    bool keyPressed = false;
     bool vsync = false;
     bool videoStarted = false;
     uint64_t lastShown = 0;       // performance counter at the last shown frame

@@ -14,7 +14,6 @@
 #endif
 
 #include "platform/openmpt/module_file.h"
-#include "platform/openmpt/sound_table.h"
 
 namespace {
 
@@ -58,8 +57,6 @@ void silenceAlsaDiagnostics() {
 }  // namespace
 
 SdlSound::~SdlSound() { BASS_Free(*this); }
-
-uint32_t BASS_GetVersion(SdlSound&) { return soundLibraryVersion; }
 
 int BASS_Init(SdlSound& sound, int, uint32_t frequency, uint32_t, void*) {
     if (sound.device != 0) return 1;
@@ -157,7 +154,3 @@ int BASS_Free(SdlSound& sound) {
     }
     return 1;
 }
-
-const char* soundFailureText(const SdlSound& sound) { return sound.failure.c_str(); }
-
-SoundLibrary soundLibrary(SdlSound& sound) { return soundTableOf(sound); }

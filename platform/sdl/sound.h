@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/platform_hooks.h"
+#include "platform/openmpt/sound_table.h"
 
 struct openmpt_module;
 
@@ -37,8 +37,6 @@ struct SdlSound {
     std::string failure;
 };
 
-// 0x40000: the version the demo expects.
-uint32_t BASS_GetVersion(SdlSound& sound);
 // Opens the default audio output at the given rate (44100 Hz when 0), 16-bit stereo, paused.
 // Returns 0 when no audio output can be opened. The device, flags and window are not needed.
 int BASS_Init(SdlSound& sound, int device, uint32_t frequency, uint32_t flags, void* window);
@@ -53,9 +51,3 @@ int BASS_Start(SdlSound& sound);
 int BASS_MusicPlay(SdlSound& sound, uint32_t handle);
 // Stops the output and releases the module and the audio subsystem; safe at any time.
 int BASS_Free(SdlSound& sound);
-
-// Why the last BASS_Init or BASS_MusicLoad failed, for the user's error line.
-const char* soundFailureText(const SdlSound& sound);
-
-// The table the core's music start calls through, with the sound object as its context.
-SoundLibrary soundLibrary(SdlSound& sound);

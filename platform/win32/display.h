@@ -9,15 +9,12 @@
 // The window the frames are shown in: a 16-bit bitfield DIB stretched nearest-neighbour into
 // the client area with the aspect kept. key() never waits; update() shows the frame, paces to
 // about 60 frames per second and takes in the window's messages.
-class Console {
+class Console : public ConsoleState {
 public:
     Console();
     ~Console();
-    Console(const Console&) = delete;
-    Console& operator=(const Console&) = delete;
 
     void open(const char* title, int width, int height, const Format& format);
-    bool key() const { return keyPressed; }
     void update();
 
     // Takes a frame of the opened size and format; rows are pitch bytes apart.
@@ -37,7 +34,6 @@ private:
     int width = 0;
     int height = 0;
     std::vector<uint16_t> frame;  // the last frame loaded, rows of width pixels
-    bool keyPressed = false;
     int64_t frequency = 1;        // performance counter ticks per second
     int64_t nextFrameDue = 0;     // performance counter at which the next frame is due
 };

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/openmpt/module_file.h"
-#include "platform/openmpt/sound_table.h"
 
 namespace {
 
@@ -152,8 +151,6 @@ WaveOutSound::WaveOutSound() = default;
 
 WaveOutSound::~WaveOutSound() { BASS_Free(*this); }
 
-uint32_t BASS_GetVersion(WaveOutSound&) { return soundLibraryVersion; }
-
 int BASS_Init(WaveOutSound& sound, int, uint32_t frequency, uint32_t, void*) {
     if (sound.device != nullptr) return 1;
     sound.failure.clear();
@@ -207,7 +204,3 @@ int BASS_Free(WaveOutSound& sound) {
     sound.handle = 0;
     return 1;
 }
-
-const char* soundFailureText(const WaveOutSound& sound) { return sound.failure.c_str(); }
-
-SoundLibrary soundLibrary(WaveOutSound& sound) { return soundTableOf(sound); }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/platform_hooks.h"
+#include "platform/openmpt/sound_table.h"
 
 struct openmpt_module;
 struct WaveOutDevice;
@@ -26,8 +26,6 @@ struct WaveOutSound {
     std::string failure;
 };
 
-// 0x40000: the version the demo expects.
-uint32_t BASS_GetVersion(WaveOutSound& sound);
 // Opens the default wave-out device at the given rate (44100 Hz when 0), 16-bit stereo, paused,
 // with a few buffers of silence queued. Returns 0 when no device can be opened.
 int BASS_Init(WaveOutSound& sound, int device, uint32_t frequency, uint32_t flags, void* window);
@@ -40,9 +38,3 @@ int BASS_Start(WaveOutSound& sound);
 int BASS_MusicPlay(WaveOutSound& sound, uint32_t handle);
 // Stops the feeder thread, closes the device and releases the module; safe at any time.
 int BASS_Free(WaveOutSound& sound);
-
-// Why the last BASS_Init or BASS_MusicLoad failed, for the user's error line.
-const char* soundFailureText(const WaveOutSound& sound);
-
-// The table the core's music start calls through, with the sound object as its context.
-SoundLibrary soundLibrary(WaveOutSound& sound);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "fuzz_platform.h"
 
@@ -43,6 +44,9 @@ struct Harness {
     Arena arena{size_t{1} << 30};       // an input's own blocks, taken back after it
     Arena wholeArena{size_t{1} << 30};  // the check's whole start-up
     std::unique_ptr<Demo> started[kindCount];  // by kind
+    // By kind, the blocks its stages allocate: an input gets them anew, as the layout allocates
+    // only the blocks a Demo does not hold yet.
+    std::vector<BlockId> allocatedAnew[kindCount];
     std::unique_ptr<Demo> demo = std::make_unique<Demo>();
     bool check = std::getenv("TUNNEL_FUZZ_CHECK") != nullptr;
 
@@ -63,14 +67,28 @@ void releaseForInput(void* context, void* block) {
 }
 
 Harness::Harness() {
-    for (std::unique_ptr<Demo>& demo : started) {
-        demo = std::make_unique<Demo>();
-        demo->platform = data.platform(kept.allocator());
-        if (int status = runToEnd([&] { startUp(*demo); }); status >= 0) {
+    for (int k = 0; k < kindCount; ++k) {
+        started[k] = std::make_unique<Demo>();
+        Demo& demo = *started[k];
+        demo.platform = data.platform(kept.allocator());
+        // startUp, a stage at a time, seeing which blocks each one allocates.
+        const int status = runToEnd([&] {
+            for (const StartUpStage& stage : startUpStages) {
+                const BlockRegistry before = demo.blocks;
+                stage.run(demo);
+                for (int id = 0; id < blockCount; ++id) {
+                    if ((stage.dependsOn & kinds[k]) && demo.blocks.handle[id] != before.handle[id])
+                        allocatedAnew[k].push_back(static_cast<BlockId>(id));
+                }
+            }
+            clearChunkyBuffer(demo);
+        });
+        if (status >= 0) {
             std::fprintf(stderr, "fuzz: the data set does not start up (status %d)\n", status);
             std::exit(1);
         }
-        demo->platform.memory = {allocateForInput, releaseForInput, this};
+        demo.platform.memory = {allocateForInput, releaseForInput, this};
+        for (BlockId id : allocatedAnew[k]) demo.blocks.handle[id] = nullptr;
     }
 }
 
@@ -122,7 +140,7 @@ DataSet& setUpTarget() {
 void runInput(const ReplacedFile& replaced) {
     const ParsedFile kind = kindOf(replaced.name());
     Demo& demo = *harness->demo;
-    demo = harness->startedFor(kind);
+    demo = harness->startedFor(kind);  // holds none of the blocks the kind's stages allocate
     const int status = runToEnd([&] {
         for (const StartUpStage& stage : startUpStages)
             if (stage.dependsOn & kind) stage.run(demo);
