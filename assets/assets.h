@@ -12,13 +12,22 @@ constexpr int textureSlots = 25;
 constexpr int textureSlotTexels = 256 * 256;
 constexpr int textureSlotBytes = textureSlotTexels * 2;
 
+// Sizes of the blocks the pictures live in.
+constexpr size_t endPictureBytes = 128000;            // 320x200 RGB565
+constexpr int titlePicturePixels = 384000;            // the three title pictures' block
+constexpr size_t titlePicturesBytes = size_t{titlePicturePixels} * 2;
+constexpr int logoPictureOffset = 96000;              // in pixels, inside the title pictures
+constexpr size_t fadePictureBytes = 256000;           // 320x200 pixels of 4 bytes
+// The blocks of the files no effect reads: bump2.ch, sine.ch, sine2.ch, bumppic.ch, nightowl3.
+constexpr size_t unusedBlockBytes[5] = {16384, 64000, 64000, 81920, 131072};
+
 struct Assets {
     uint8_t* nameSprites = nullptr;     // five frames of 160x100 pixels of 4 bytes
     uint16_t* endPicture = nullptr;     // 320x200 RGB565
     uint8_t* digitFont = nullptr;       // ten 7x7 byte glyphs
     uint16_t* textureBank = nullptr;    // slot 0 of 25; one zero guard slot lies just before it
-    uint16_t* titlePictures = nullptr;  // 384000 pixels
-    uint16_t* logoPicture = nullptr;    // titlePictures + 96000 pixels
+    uint16_t* titlePictures = nullptr;  // titlePicturePixels
+    uint16_t* logoPicture = nullptr;    // titlePictures + logoPictureOffset
     uint32_t* fadePicture = nullptr;    // 320x200 pixels, red 16..23, green 8..15, blue 0..7
     uint8_t* unusedBlocks[5] = {};      // files that must exist although no effect reads them
 
@@ -34,3 +43,5 @@ struct Assets {
 void nextFileName(char* name);
 
 void loadAssets(Demo& demo);
+// Start-up's stage that loads the animation bank (loadAnimationBank), a problem ending the demo.
+void loadAnimations(Demo& demo);

@@ -34,6 +34,11 @@ Problem memoryProblem(const char* format, ...) {
     return problem;
 }
 
+Problem inFile(const char* path, Problem problem) {
+    std::snprintf(problem.path, sizeof problem.path, "%s", path);
+    return problem;
+}
+
 Problem openDataFile(const FileAccess& files, const char* path, DataFile& file) {
     if (files.open == nullptr) return fileProblem("no file access was set up");
     const char* why = nullptr;
@@ -104,7 +109,7 @@ Problem readWholeFile(const PlatformHooks& platform, const char* path, FileImage
 
 void failOnProblem(Demo& demo, const char* path, const Problem& problem) {
     if (problem.kind == Problem::memory) failMemory(demo, problem.text);
-    if (problem.kind == Problem::file) failFile(demo, path, problem.text);
+    if (problem.kind == Problem::file) failFile(demo, problem.path[0] != '\0' ? problem.path : path, problem.text);
 }
 
 void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes) {

@@ -17,6 +17,9 @@ struct Problem {
     enum Kind { none, file, memory };
     Kind kind = none;
     char text[200] = {};
+    // The file it is in, when the step that found it read several; empty otherwise (the caller
+    // knows the file).
+    char path[32] = {};
     explicit operator bool() const { return kind != none; }
 };
 
@@ -30,6 +33,8 @@ struct Problem {
 Problem fileProblem(const char* format, ...) PROBLEM_FORMAT;
 Problem memoryProblem(const char* format, ...) PROBLEM_FORMAT;
 #undef PROBLEM_FORMAT
+// The problem, marked as being in the file at path.
+Problem inFile(const char* path, Problem problem);
 
 // An open data file and its size in bytes.
 struct DataFile {
@@ -59,7 +64,8 @@ struct FileImage {
 // a problem (the block may be held then).
 Problem readWholeFile(const PlatformHooks& platform, const char* path, FileImage& image);
 
-// Start-up's side: ends the demo when there is a problem with the file at path.
+// Start-up's side: ends the demo when there is a problem with the file at path (or with the file
+// the problem names itself).
 void failOnProblem(Demo& demo, const char* path, const Problem& problem);
 // readFilePrefix at start-up.
 void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes);

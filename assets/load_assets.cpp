@@ -3,38 +3,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/animations.h"
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
-#include "render/triangle.h"
 #include "shell/demo.h"
 #include "shell/rgb565.h"
 
 namespace {
 
-// Sizes of the files read at a fixed size.
-constexpr size_t nameFrameBytes = nameSpriteFrameBytes;
-constexpr int nameFrames = nameSpriteFrames;
-constexpr size_t bump2Bytes = 16384;
-constexpr size_t sineBytes = 64000;
-constexpr size_t bumpPicBytes = 81920;
-constexpr size_t endPictureBytes = 128000;
-constexpr size_t nightOwlBytes = 131072;
+// Sizes of the files read at a fixed size; the rest fill their blocks exactly.
 constexpr size_t alienBytes = 2 * textureSlotBytes;
 constexpr int textureFiles = 22;
 constexpr int loadedTextureSlots = 24;  // slots 0..23; slot 24 is never filled
 constexpr size_t coolBytes = 192000;
 constexpr size_t logoBytes = 128000;
 constexpr size_t blueBytes = 192000;
-constexpr size_t titlePicturesBytes = 768000;
-constexpr size_t logoOffset = 192000;
 constexpr size_t blueOffset = 384000;
-constexpr size_t fadePictureBytes = 256000;
-
-// Blocks allocated for the other subsystems.
-constexpr size_t edgeRecordBytes = edgeRecordStorageBytes;
-constexpr size_t triangleRecordBytes = triangleRecordStorageBytes;
-constexpr int keyPathsPerObject = 3;                // offsetX, offsetY, offsetZ
-constexpr int keyPathsPerPoint = 3;                 // x, y, z
 
 // The texture data of a triangle whose 3ddata file is not exactly the right size: corners at
 // texels (2, 2), (200, 200), (0, 200), (2, 2) of the third texture slot; bytes 20..35 zero and
@@ -45,20 +29,8 @@ constexpr uint8_t defaultAttributeRecord[36] = {0x01, 0x00, 0x01, 0x00, 0x64, 0x
 // A texture offset must leave a whole texture inside the bank.
 constexpr int64_t textureBankBytes = int64_t{textureSlots} * textureSlotBytes;
 
-// count * each bytes, or "memory error" when the product does not fit size_t.
-size_t blockBytes(Demo& demo, int64_t count, size_t each, const char* what) {
-    if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / each) {
-        char problem[160];
-        std::snprintf(problem, sizeof problem, "the size of %s overflows", what);
-        failMemory(demo, problem);
-    }
-    return static_cast<size_t>(count) * each;
-}
-
-template <typename T>
-T* allocateArray(Demo& demo, BlockId id, int64_t count, const char* what) {
-    return static_cast<T*>(allocateBlock(demo, id, blockBytes(demo, count, sizeof(T), what)));
-}
+// Lays out the blocks up to and including `last`; a failed allocation is "memory error".
+void layOutUpTo(Demo& demo, BlockId last) { failOnProblem(demo, nullptr, layOutBlocks(demo, last)); }
 
 // Adds an object's count to a running total; more than a 32-bit count is "memory error".
 void addToTotal(Demo& demo, int32_t& total, int32_t count, const char* what) {
@@ -69,14 +41,6 @@ void addToTotal(Demo& demo, int32_t& total, int32_t count, const char* what) {
         failMemory(demo, problem);
     }
     total = static_cast<int32_t>(sum);
-}
-
-void fillKeyPaths(KeyPath* paths, int64_t owners) {
-    for (int64_t i = 0; i < owners; ++i) {
-        paths[3 * i] = keyPathA;
-        paths[3 * i + 1] = keyPathB;
-        paths[3 * i + 2] = keyPathA;
-    }
 }
 
 void releaseFileImage(Demo& demo) {
@@ -168,52 +132,27 @@ void allocateChunkyBuffer(Demo& demo) {
 
 // The name sprite's five frames; "hej" right after the first.
 void loadNameSprites(Demo& demo) {
-    Assets& assets = demo.assets;
-    assets.nameSprites = static_cast<uint8_t*>(allocateBlock(demo, blockNameSprites, nameFrames * nameFrameBytes));
-    readFixedFile(demo, "data/names", assets.nameSprites, nameFrameBytes);
+    layOutUpTo(demo, blockNameSprites);
+    uint8_t* frames = demo.assets.nameSprites;
+    readFixedFile(demo, "data/names", frames, nameSpriteFrameBytes);
     std::printf("hej\n");
     const char* laterFrames[] = {"data/names2", "data/names3", "data/names4", "data/names5"};
-    for (int f = 1; f < nameFrames; ++f) {
-        readFixedFile(demo, laterFrames[f - 1], assets.nameSprites + f * nameFrameBytes, nameFrameBytes);
+    for (int f = 1; f < nameSpriteFrames; ++f) {
+        readFixedFile(demo, laterFrames[f - 1], frames + f * nameSpriteFrameBytes, nameSpriteFrameBytes);
     }
 }
 
 // Water fields, the end picture's block, the files no effect reads, the digit font.
 void loadSmallBlocks(Demo& demo) {
     Assets& assets = demo.assets;
-    Water& water = demo.effects.water;
-    water.waterHeightsA = static_cast<int32_t*>(allocateBlock(demo, blockWaterHeightsA, heightFieldBytes));
-    water.waterHeightsB = static_cast<int32_t*>(allocateBlock(demo, blockWaterHeightsB, heightFieldBytes));
-    assets.endPicture = static_cast<uint16_t*>(allocateBlock(demo, blockEndPicture, endPictureBytes));
-    struct Unused {
-        BlockId id;
-        const char* path;
-        size_t bytes;
-    };
-    const Unused unused[] = {{blockBump2, "data/bump2.ch", bump2Bytes},
-                             {blockSine, "data/sine.ch", sineBytes},
-                             {blockSine2, "data/sine2.ch", sineBytes},
-                             {blockBumpPic, "data/bumppic.ch", bumpPicBytes}};
-    for (int u = 0; u < 4; ++u) {
-        assets.unusedBlocks[u] = static_cast<uint8_t*>(allocateBlock(demo, unused[u].id, unused[u].bytes));
-    }
-    assets.digitFont = static_cast<uint8_t*>(allocateBlock(demo, blockDigitFont, digitFontBytes));
-    for (int u = 0; u < 4; ++u) readFixedFile(demo, unused[u].path, assets.unusedBlocks[u], unused[u].bytes);
+    layOutUpTo(demo, blockDigitFont);
+    const char* unusedFiles[] = {"data/bump2.ch", "data/sine.ch", "data/sine2.ch", "data/bumppic.ch"};
+    for (int u = 0; u < 4; ++u) readFixedFile(demo, unusedFiles[u], assets.unusedBlocks[u], unusedBlockBytes[u]);
     readFixedFile(demo, "data/f", assets.digitFont, digitFontBytes);
 }
 
-// The texture bank, with a zero guard slot in front of slot 0 for texture coordinates that
-// reach just below a texture; the objects' key paths start as A, B, A.
-void allocateTextureBank(Demo& demo) {
-    Assets& assets = demo.assets;
-    Scene& scene = demo.scene;
-    auto* bank = static_cast<uint16_t*>(
-        allocateBlock(demo, blockTextureBank, size_t{textureSlots + 1} * textureSlotBytes));
-    assets.textureBank = bank + textureSlotTexels;
-    scene.objectPaths = allocateArray<KeyPath>(demo, blockObjectPaths, int64_t{objectCount} * keyPathsPerObject,
-                                               "the objects' key paths");
-    fillKeyPaths(scene.objectPaths, objectCount);
-}
+// The texture bank and the objects' key paths.
+void allocateTextureBank(Demo& demo) { layOutUpTo(demo, blockObjectPaths); }
 
 // Counting pass over the object files: the totals size the scene's arrays.
 void countObjects(Demo& demo) {
@@ -231,51 +170,17 @@ void countObjects(Demo& demo) {
     std::printf("%d\n", scene.totalTriangles);
 }
 
-// The morph keys (three records per point, starting as A, B, A) and the remaining blocks.
-void allocateSceneBlocks(Demo& demo) {
-    Assets& assets = demo.assets;
-    Scene& scene = demo.scene;
-    Renderer& render = demo.render;
-    const int64_t points = demo.scene.totalPoints;
-    const int64_t triangles = demo.scene.totalTriangles;
-    // Morph keys, three records per point starting as A, B, A.
-    scene.morphKeys = allocateArray<KeyPath>(demo, blockMorphKeys, points * keyPathsPerPoint, "the morph keys");
-    fillKeyPaths(scene.morphKeys, points);
-
-    // The remaining blocks.
-    scene.objectCounts = static_cast<ObjectCounts*>(allocateBlock(demo, blockObjectCounts, objectCountsBytes));
-    render.gouraudTable = static_cast<uint16_t*>(allocateBlock(demo, blockGouraudTable, gouraudTableBytes));
-    render.edgeRecords = static_cast<EdgeRecord*>(allocateBlock(demo, blockEdgeRecords, edgeRecordBytes));
-    scene.triangleAttributes = allocateArray<TriangleAttributeRecord>(demo, blockTriangleAttributes, triangles,
-                                                                      "the triangle attributes");
-    scene.objectRecords = allocateArray<SceneObject>(demo, blockObjectRecords, objectCount, "the object records");
-    scene.viewPoints = allocateArray<Point4>(demo, blockViewPoints, points, "the view points");
-    scene.vertexNormals = allocateArray<Point4>(demo, blockVertexNormals, points, "the vertex normals");
-    scene.vertexShades = allocateArray<int32_t>(demo, blockVertexShades, points, "the vertex shades");
-    scene.triangles = allocateArray<MeshTriangle>(demo, blockTriangles, triangles, "the triangles");
-    scene.triangleIndices = allocateArray<TriangleIndices>(demo, blockTriangleIndices, triangles,
-                                                           "the triangle indices");
-    scene.faceNodes = allocateArray<FaceNode>(demo, blockFaceNodes, triangles + 1, "the face nodes");
-    render.triangleRecord = static_cast<TriangleRecord*>(allocateBlock(demo, blockTriangleRecord, triangleRecordBytes));
-    assets.titlePictures = static_cast<uint16_t*>(allocateBlock(demo, blockTitlePictures, titlePicturesBytes));
-    assets.logoPicture = assets.titlePictures + logoOffset / 2;
-    assets.fadePicture = static_cast<uint32_t*>(allocateBlock(demo, blockFadePicture, fadePictureBytes));
-    scene.objectPoints = allocateArray<Point4>(demo, blockObjectPoints, points, "the object points");
-    scene.objectTriangles = allocateArray<ObjectTriangle>(demo, blockObjectTriangles, triangles,
-                                                          "the object triangles");
-    render.depthBuckets = static_cast<FaceNode**>(allocateBlock(demo, blockDepthBuckets, depthBucketBytes));
-}
+// The blocks sized by the object counts, and the pictures' blocks.
+void allocateSceneBlocks(Demo& demo) { layOutUpTo(demo, blockDepthBuckets); }
 
 // The end picture, and a picture no effect shows.
 void loadPictures(Demo& demo) {
     Assets& assets = demo.assets;
-    // The end picture.
     readFixedFile(demo, "data/endscroll", assets.endPicture, endPictureBytes);
     nativeFromBig16(assets.endPicture, endPictureBytes / 2);
 
-    // A picture no effect shows.
-    assets.unusedBlocks[4] = static_cast<uint8_t*>(allocateBlock(demo, blockNightOwl, nightOwlBytes));
-    readFixedFile(demo, "data/nightowl3", assets.unusedBlocks[4], nightOwlBytes);
+    layOutUpTo(demo, blockNightOwl);
+    readFixedFile(demo, "data/nightowl3", assets.unusedBlocks[4], unusedBlockBytes[4]);
 }
 
 // "data/alien16" into slots 0 and 1, "data/textureNN" into slot NN + 1; then native order and
@@ -324,7 +229,7 @@ void loadTitlePictures(Demo& demo) {
     Assets& assets = demo.assets;
     // Title pictures, converted as one block.
     readFixedFile(demo, "data/cool", assets.titlePictures, coolBytes);
-    readFixedFile(demo, "data/zellogo", assets.titlePictures + logoOffset / 2, logoBytes);
+    readFixedFile(demo, "data/zellogo", assets.logoPicture, logoBytes);
     readFixedFile(demo, "data/blue", assets.titlePictures + blueOffset / 2, blueBytes);
     nativeFromBig16(assets.titlePictures, titlePicturesBytes / 2);
 

@@ -8,12 +8,19 @@
 #include "scene/mesh.h"
 #include "scene/scene_object.h"
 
-struct Demo;
 struct Random;
 
 // Shapes 0..11 are all that the fixed morph cycles and the start-up fills can reach.
 constexpr int reachableShapeCount = 12;
 constexpr int maxShapeBlocks = 256;
+// A shape block in the bank: an int32 point count, then that many points.
+constexpr int64_t shapeCountBytes = 4;
+constexpr int64_t shapePointBytes = sizeof(Point4);
+
+// Each object wanders along three key paths (offsetX, offsetY, offsetZ); each morphing point
+// moves along three (x, y, z).
+constexpr int keyPathsPerObject = 3;
+constexpr int keyPathsPerPoint = 3;
 
 // The object counts' block has room for 50 objects.
 constexpr size_t objectCountsBytes = 50 * sizeof(ObjectCounts);
@@ -63,7 +70,6 @@ void normalizeNormals(Scene& scene);
 void shadeVertices(Scene& scene);
 
 // Morph animation.
-void loadAnimations(Demo& demo);
 const uint8_t* findShape(const Scene& scene, int shape);
 void loadMorphKeys(Scene& scene, int shape);
 void updateMorph(Scene& scene, float ticks, Random& random);

@@ -9,11 +9,6 @@ float ticksFromElapsed(int32_t elapsedMs) {
     return static_cast<float>(static_cast<double>(elapsedMs) * 0.05);
 }
 
-uint32_t timeGetTime(const Demo& demo) {
-    const ClockSource& clock = demo.platform.clock;
-    return clock.now ? clock.now(clock.context) : 0;
-}
-
 void startUp(Demo& demo) {
     loadAssets(demo);
     clearChunkyBuffer(demo);
@@ -29,8 +24,8 @@ void copyChunkyBuffer(const Demo& demo, void* surfaceMemory) {
 
 void drawFrame(Demo& demo) {
     sequenceStep(demo);
-    countFrame(demo);
-    drawFrameRate(demo);
+    countFrame(demo.shell.counter, demo.platform.clock);
+    drawFrameRate(demo.shell.counter, demo.assets.digitFont, demo.shell.chunkyBuffer);
 }
 
 void exitDemo(Demo& demo, const char* reason, int status) {
@@ -39,6 +34,8 @@ void exitDemo(Demo& demo, const char* reason, int status) {
     releaseBlocks(demo);
     endRun(demo.platform, status);
 }
+
+void releaseBlocks(Demo& demo) { releaseBlocks(demo.blocks, demo.platform); }
 
 void failFile(Demo& demo, const char* path, const char* problem) {
     std::fprintf(stderr, "%s: %s\n", path, problem);

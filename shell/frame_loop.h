@@ -13,16 +13,16 @@
 template <typename Console, typename Surface, typename DrawStep>
 void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawStep) {
     Shell& shell = demo.shell;
-    shell.counter.secondStart = timeGetTime(demo);
+    shell.counter.secondStart = timeGetTime(demo.platform.clock);
     while (!console.key()) {
-        shell.frameStart = timeGetTime(demo);
+        shell.frameStart = timeGetTime(demo.platform.clock);
         drawStep(demo);
         copyChunkyBuffer(demo, surface.lock());
         surface.unlock();
         surface.copy(console);
         console.update();
         // Unsigned difference read as signed: a wrap of the millisecond clock still measures right.
-        int32_t elapsed = static_cast<int32_t>(timeGetTime(demo) - shell.frameStart);
+        int32_t elapsed = static_cast<int32_t>(timeGetTime(demo.platform.clock) - shell.frameStart);
         shell.frameTicks = ticksFromElapsed(elapsed);
     }
 }
@@ -31,8 +31,8 @@ void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawS
 // end. The console and surface stay open until the process ends.
 template <typename Console, typename Surface>
 [[noreturn]] void runDemo(Demo& demo, Console& console, Surface& surface) {
-    startMusic(demo);
+    if (!startMusic(demo.platform.sound)) exitDemo(demo, "memory error", exitMemory);
     runFrameLoop(demo, console, surface, drawFrame);
-    stopMusic(demo);
+    stopMusic(demo.platform.sound);
     exitDemo(demo, "Program terminated successfully", exitSuccess);
 }

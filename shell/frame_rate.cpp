@@ -1,7 +1,7 @@
 // The frame-rate counter: frames drawn in the last completed second, in white digits top left.
 #include <cstdint>
 
-#include "shell/demo.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -25,36 +25,36 @@ int32_t shownValue(const FrameRateCounter& counter) {
 
 }  // namespace
 
-void countFrame(Demo& demo) {
-    FrameRateCounter& counter = demo.shell.counter;
+void countFrame(FrameRateCounter& counter, const ClockSource& clock) {
     if (counter.secondOver) {
         // The frame that closes a second starts the next one and is itself not counted.
         counter.shownRate = counter.framesCounted;
         counter.secondOver = false;
         counter.framesCounted = 0;
-        counter.secondStart = timeGetTime(demo);
+        counter.secondStart = timeGetTime(clock);
         return;
     }
     ++counter.framesCounted;
-    const auto elapsed = static_cast<int32_t>(timeGetTime(demo) - counter.secondStart);
+    const auto elapsed = static_cast<int32_t>(timeGetTime(clock) - counter.secondStart);
     if (elapsed >= millisecondsPerSecond) counter.secondOver = true;
 }
 
-void drawFrameRate(Demo& demo) {
-    drawDigit(demo, 100, hundredsColumn);
-    drawDigit(demo, 10, tensColumn);
-    drawDigit(demo, 1, unitsColumn);
+void drawFrameRate(const FrameRateCounter& counter, const uint8_t* digitFont, uint16_t* screen) {
+    drawDigit(counter, digitFont, screen, 100, hundredsColumn);
+    drawDigit(counter, digitFont, screen, 10, tensColumn);
+    drawDigit(counter, digitFont, screen, 1, unitsColumn);
 }
 
 // Draws one place of the shown rate. Leading zeros are left out: a place is drawn when the
 // value reaches it, and the units always; pixels under unlit glyph bytes keep the picture.
-void drawDigit(Demo& demo, int placeValue, int column) {
-    const int32_t value = shownValue(demo.shell.counter);
+void drawDigit(const FrameRateCounter& counter, const uint8_t* digitFont, uint16_t* screen, int placeValue,
+               int column) {
+    const int32_t value = shownValue(counter);
     if (placeValue != 1 && value < placeValue) return;
     const int digit = value / placeValue % 10;
-    const uint8_t* glyph = demo.assets.digitFont + digit * glyphBytes;
+    const uint8_t* glyph = digitFont + digit * glyphBytes;
     for (int row = 0; row < glyphSize; ++row) {
-        uint16_t* pixel = demo.shell.chunkyBuffer + row * screenWidth + column;
+        uint16_t* pixel = screen + row * screenWidth + column;
         for (int c = 0; c < glyphSize; ++c) {
             if (glyph[row * glyphSize + c] != 0) pixel[c] = digitColour;
         }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "shell/demo.h"
+#include "shell/platform_hooks.h"
 
 namespace {
 
@@ -19,27 +19,26 @@ const char* failureText(const SoundLibrary& sound, const char* otherwise) {
 
 }  // namespace
 
-void startMusic(Demo& demo) {
-    const SoundLibrary& sound = demo.platform.sound;
+bool startMusic(const SoundLibrary& sound) {
     if (sound.getVersion(sound.context) != soundLibraryVersion) {
         std::printf("BASS version 0.4 was not loaded\n");
-        return;
+        return true;
     }
     // Our sound output needs no window handle; the argument is kept for the library's call.
     if (sound.init(sound.context, defaultDevice, outputFrequency, 0, nullptr) == 0) {
         std::fprintf(stderr, "no audio device could be opened: %s\n", failureText(sound, "no output"));
-        exitDemo(demo, "memory error", exitMemory);
+        return false;
     }
     uint32_t module = sound.musicLoad(sound.context, moduleFileName, 0, moduleLoadFlags);
     if (module == 0) {
         std::fprintf(stderr, "%s: %s\n", moduleFileName, failureText(sound, "cannot be loaded as a module"));
-        exitDemo(demo, "memory error", exitMemory);
+        return false;
     }
     sound.start(sound.context);
     sound.musicPlay(sound.context, module);
+    return true;
 }
 
-void stopMusic(Demo& demo) {
-    const SoundLibrary& sound = demo.platform.sound;
+void stopMusic(const SoundLibrary& sound) {
     sound.free(sound.context);
 }

@@ -3,10 +3,10 @@
 
 #include "shell/platform_hooks.h"
 
-struct Demo;
-
 // Starts "galaxy.mod" before the first frame; a library of another version leaves the demo
-// silent with a message on standard output; no sound output or no module ends with 66.
-void startMusic(Demo& demo);
+// silent with a message on standard output. Returns false, after one line on standard error,
+// when no sound output can be opened or the module cannot be loaded: the caller then ends the
+// run with "memory error" (66).
+bool startMusic(const SoundLibrary& sound);
 // Stops the output and releases the library; called at the orderly end in every case.
-void stopMusic(Demo& demo);
+void stopMusic(const SoundLibrary& sound);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+uint32_t timeGetTime(const ClockSource& clock) { return clock.now ? clock.now(clock.context) : 0; }
+
 void* allocateMemory(const PlatformHooks& platform, size_t bytes) {
     const Allocator& memory = platform.memory;
     return memory.allocate ? memory.allocate(memory.context, bytes) : std::calloc(1, bytes);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/platform_hooks.h"
+
 struct Demo;
 
 constexpr int screenWidth = 320;
@@ -39,9 +41,6 @@ struct Shell {
 // Frame ticks from a measured frame duration: elapsed * 0.05 in double, rounded once to float.
 float ticksFromElapsed(int32_t elapsedMs);
 
-// The millisecond clock the platform handed in.
-uint32_t timeGetTime(const Demo& demo);
-
 void startUp(Demo& demo);
 void clearChunkyBuffer(Demo& demo);
 void copyChunkyBuffer(const Demo& demo, void* surfaceMemory);
@@ -52,12 +51,17 @@ void drawFrame(Demo& demo);
 
 // The one way the program ends on its own: release every start-up block, exit with status.
 [[noreturn]] void exitDemo(Demo& demo, const char* reason, int status);
+// The exit routine's release, also for a harness that ends a run itself: every start-up block
+// back to the platform's allocator (the chunky buffer stays).
+void releaseBlocks(Demo& demo);
 // A data file failure: one line on standard error naming the file, then "file error" (67).
 [[noreturn]] void failFile(Demo& demo, const char* path, const char* problem);
 // An allocation failure: one line on standard error, then "memory error" (66).
 [[noreturn]] void failMemory(Demo& demo, const char* what);
 
-// Frame-rate counter.
-void countFrame(Demo& demo);
-void drawFrameRate(Demo& demo);
-void drawDigit(Demo& demo, int placeValue, int column);
+// Frame-rate counter: counts the frame against the clock; draws the rate of the last completed
+// second in the digit font's white glyphs at the top left of the screen.
+void countFrame(FrameRateCounter& counter, const ClockSource& clock);
+void drawFrameRate(const FrameRateCounter& counter, const uint8_t* digitFont, uint16_t* screen);
+void drawDigit(const FrameRateCounter& counter, const uint8_t* digitFont, uint16_t* screen, int placeValue,
+               int column);

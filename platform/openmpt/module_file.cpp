@@ -9,7 +9,7 @@
 
 openmpt_module* openModuleFile(const char* path, uint32_t offset, std::string& why) {
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(path, bytes, why)) return nullptr;
+    if (!readModuleBytes(path, bytes, why)) return nullptr;
     if (offset > bytes.size()) {
         why = "module offset lies past the end of the file";
         return nullptr;

@@ -14,7 +14,7 @@ uint32_t offlineMusicLoad(void* context, const char* file, uint32_t offset, uint
     OfflineSound& offline = offlineOf(context);
     offline.failure.clear();
     std::vector<uint8_t> bytes;
-    if (!readWholeFile(file, bytes, offline.failure)) return 0;
+    if (!readModuleBytes(file, bytes, offline.failure)) return 0;
     if (offset > bytes.size()) {
         offline.failure = "module offset lies past the end of the file";
         return 0;

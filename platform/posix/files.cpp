@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "assets/file_reader.h"
+
 namespace {
 
 #ifdef _WIN32
@@ -83,26 +85,16 @@ FileAccess posixFileAccess() {
     return access;
 }
 
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
-    const FileAccess files = posixFileAccess();
-    const char* openFailure = "";
-    int handle = files.open(files.context, path, &openFailure);
-    if (handle < 0) {
-        why = openFailure;
-        return false;
-    }
-    int64_t size = files.size(files.context, handle);
-    bool ok = false;
-    if (size < 0) {
-        why = "its size cannot be read";
-    } else if (size > wholeFileLimit) {
-        why = "larger than 64 MiB";
+bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string& why) {
+    PlatformHooks platform;
+    platform.files = posixFileAccess();
+    FileImage image;
+    const Problem problem = readWholeFile(platform, path, image);
+    if (problem) {
+        why = problem.text;
     } else {
-        bytes.resize(static_cast<size_t>(size));
-        int64_t got = files.read(files.context, handle, bytes.data(), size);
-        ok = got == size;
-        if (!ok) why = got < 0 ? std::strerror(errno) : "file ended early";
+        bytes.assign(image.bytes, image.bytes + image.size);
     }
-    files.close(files.context, handle);
-    return ok;
+    releaseMemory(platform, image.bytes);
+    return !problem;
 }

@@ -11,6 +11,7 @@
 // Descriptors are the handles; the table needs no context.
 FileAccess posixFileAccess();
 
-// Reads a whole regular file of at most wholeFileLimit bytes through posixFileAccess, for the
-// module loaders. Returns false with a reason in why.
-bool readWholeFile(const char* path, std::vector<uint8_t>& bytes, std::string& why);
+// A module file's bytes for the module loaders, read whole through the core's data-file reader
+// (readWholeFile) over posixFileAccess: a regular file, not empty, of at most wholeFileLimit
+// bytes. Returns false with the reader's problem in why.
+bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string& why);

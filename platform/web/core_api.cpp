@@ -96,13 +96,13 @@ EMSCRIPTEN_KEEPALIVE int tunnel_start_up() {
 
 // Starts the music, after the page's start gesture (browsers allow sound only after one).
 EMSCRIPTEN_KEEPALIVE int tunnel_start_music() {
-    startMusic(*web.demo);
+    if (!startMusic(web.demo->platform.sound)) exitDemo(*web.demo, "memory error", exitMemory);
     return tunnelRunning;
 }
 
 // The frame-rate counter's first second begins, just before the first frame.
 EMSCRIPTEN_KEEPALIVE void tunnel_begin_frames() {
-    web.demo->shell.counter.secondStart = timeGetTime(*web.demo);
+    web.demo->shell.counter.secondStart = timeGetTime(web.demo->platform.clock);
 }
 
 // One pass of the frame loop at the display frame whose time the clock reads (see web_run.h).
@@ -130,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE int tunnel_music_failed(const char* why) {
 EMSCRIPTEN_KEEPALIVE int tunnel_capture_frame(float frameTicks) {
     Demo& demo = *web.demo;
     demo.shell.frameTicks = frameTicks;
-    demo.shell.frameStart = timeGetTime(demo);
+    demo.shell.frameStart = timeGetTime(demo.platform.clock);
     drawFrame(demo);
     return tunnelRunning;
 }

@@ -1,38 +1,28 @@
-// A fresh demo with just the blocks the screen effects read and write, owned by the test.
+// A fresh demo laid out as start-up lays it out, with views of the blocks the screen effects
+// read and write.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <span>
+#include <type_traits>
 #include <vector>
 
-#include "shell/demo.h"
+#include "support/laid_out_demo.h"
 
 struct EffectsRig {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
-    std::vector<uint16_t> chunky = std::vector<uint16_t>(screenPixels);
-    // The texture bank with its guard slot in front, as start-up lays it out.
-    std::vector<uint16_t> bankWithGuard = std::vector<uint16_t>((textureSlots + 1) * textureSlotTexels);
-    std::vector<int32_t> heightsA = std::vector<int32_t>(heightFieldValues);
-    std::vector<int32_t> heightsB = std::vector<int32_t>(heightFieldValues);
-    std::vector<SceneObject> objects = std::vector<SceneObject>(objectCount);
-    std::vector<uint16_t> titlePictures = std::vector<uint16_t>(384000);
-    std::vector<uint32_t> fade = std::vector<uint32_t>(screenPixels);
-    std::vector<uint16_t> endPicture = std::vector<uint16_t>(screenPixels);
-    std::vector<uint8_t> names = std::vector<uint8_t>(5 * 64000);
-
-    EffectsRig() {
-        Demo& d = *demo;
-        d.shell.chunkyBuffer = chunky.data();
-        d.assets.textureBank = bankWithGuard.data() + textureSlotTexels;
-        d.effects.water.waterHeightsA = heightsA.data();
-        d.effects.water.waterHeightsB = heightsB.data();
-        d.scene.objectRecords = objects.data();
-        d.assets.titlePictures = titlePictures.data();
-        d.assets.logoPicture = titlePictures.data() + 96000;
-        d.assets.fadePicture = fade.data();
-        d.assets.endPicture = endPicture.data();
-        d.assets.nameSprites = names.data();
-    }
+    LaidOutDemo demo = laidOutDemo();
+    // Views of the blocks the effects read and write.
+    std::span<uint16_t> chunky{demo->shell.chunkyBuffer, screenPixels};
+    std::span<int32_t> heightsA{demo->effects.water.waterHeightsA, heightFieldValues};
+    std::span<int32_t> heightsB{demo->effects.water.waterHeightsB, heightFieldValues};
+    std::span<SceneObject> objects{demo->scene.objectRecords, objectCount};
+    // The texture bank with its guard slot in front.
+    std::span<uint16_t> bankWithGuard{demo->assets.textureBank - textureSlotTexels,
+                                      size_t{textureSlots + 1} * textureSlotTexels};
+    std::span<uint16_t> titlePictures{demo->assets.titlePictures, titlePicturePixels};
+    std::span<uint32_t> fade{demo->assets.fadePicture, screenPixels};
+    std::span<uint16_t> endPicture{demo->assets.endPicture, screenPixels};
+    std::span<uint8_t> names{demo->assets.nameSprites, nameSpriteFrames * nameSpriteFrameBytes};
 
     uint16_t* bank() { return demo->assets.textureBank; }
     uint16_t* slot(int n) { return bank() + n * textureSlotTexels; }
@@ -55,12 +45,18 @@ struct EffectsRig {
     }
 };
 
-// Fills a block with a fixed pseudo-random pattern, so that any misplaced element shows.
+// A copy of a block, to compare whole.
 template <typename T>
-void fillPattern(std::vector<T>& block, uint32_t seed) {
+std::vector<T> copyOf(std::span<T> block) {
+    return {block.begin(), block.end()};
+}
+
+// Fills a block with a fixed pseudo-random pattern, so that any misplaced element shows.
+template <typename Block>
+void fillPattern(Block&& block, uint32_t seed) {
     uint32_t state = seed;
-    for (T& value : block) {
+    for (auto& value : block) {
         state = state * 1664525u + 1013904223u;
-        value = static_cast<T>(state >> 8);
+        value = static_cast<std::remove_reference_t<decltype(value)>>(state >> 8);
     }
 }

@@ -112,7 +112,7 @@ TEST(NameSpriteBlend, FieldsSaturateAloneAndNegativeAmountsBorrow) {
                                         << ", " << c.green << ", " << c.red);
         SpriteRig rig;
         fillPattern(rig.chunky, 4);
-        std::vector<uint16_t> before = rig.chunky;
+        std::vector<uint16_t> before = copyOf(rig.chunky);
         const int x = 57, y = 31;  // sprite pixel (7, 11) at a sprite placed at 50, 20
         rig.chunky[y * screenWidth + x] = c.screen;
         rig.setAmounts(3, 7, 11, c.blue, c.green, c.red);
@@ -122,7 +122,7 @@ TEST(NameSpriteBlend, FieldsSaturateAloneAndNegativeAmountsBorrow) {
 
         EXPECT_EQ(rig.chunky[y * screenWidth + x], c.expected);
         rig.chunky[y * screenWidth + x] = before[y * screenWidth + x];
-        EXPECT_EQ(rig.chunky, before);  // zero amounts leave every other pixel as it was
+        EXPECT_EQ(copyOf(rig.chunky), before);  // zero amounts leave every other pixel as it was
     }
 }
 

@@ -257,7 +257,7 @@ TEST(FirstPartChecks, ChangesMadeByOneCheckAreSeenByTheLaterChecksOfTheFrame) {
 TEST(EndPicture, CoversTheWholeScreen) {
     TitleRig rig;
     drawEndPicture(rig.demo->assets.endPicture, rig.demo->shell.chunkyBuffer);
-    EXPECT_EQ(rig.chunky, rig.endPicture);
+    EXPECT_EQ(copyOf(rig.chunky), copyOf(rig.endPicture));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(WaterSetUp, FirstCallZeroesFieldsDropsIntoBAndSwitchesObject18On) {
     const Water& water = rig.demo->effects.water;
     EXPECT_FALSE(water.waterFirstCall);
     // Ten drops, x drawn before y, into the zeroed field B; the pass wrote A, not B.
-    EXPECT_EQ(rig.heightsB, expectedDrops(Random{}, 10, std::vector<int32_t>(heightFieldValues)));
+    EXPECT_EQ(copyOf(rig.heightsB), expectedDrops(Random{}, 10, std::vector<int32_t>(heightFieldValues)));
     EXPECT_EQ(rig.demo->random.state, advanced(Random{}, 20).state);
     EXPECT_EQ(water.currentField, rig.heightsA.data());
     EXPECT_EQ(water.previousField, rig.heightsB.data());
@@ -83,13 +83,13 @@ TEST(WaterSetUp, RolesAlternateEveryStepAndSetUpRunsOnce) {
     EffectsRig rig;
     rig.ticks(0.0f);
     rig.waterStep();
-    std::vector<int32_t> dropsInB = rig.heightsB;
+    std::vector<int32_t> dropsInB = copyOf(rig.heightsB);
 
     rig.waterStep();
     const Water& water = rig.demo->effects.water;
     EXPECT_EQ(water.currentField, rig.heightsB.data());
     EXPECT_EQ(water.previousField, rig.heightsA.data());
-    EXPECT_NE(rig.heightsB, dropsInB);  // the second step wrote B
+    EXPECT_NE(copyOf(rig.heightsB), dropsInB);  // the second step wrote B
     EXPECT_EQ(rig.demo->random.state, advanced(Random{}, 20).state);
 
     rig.waterStep();
@@ -98,7 +98,7 @@ TEST(WaterSetUp, RolesAlternateEveryStepAndSetUpRunsOnce) {
 
 TEST(WavePass, AllZeroHeightsCopyTheSourceAndTouchNoOtherSlot) {
     SteadyWater rig;
-    std::vector<uint16_t> before = rig.bankWithGuard;
+    std::vector<uint16_t> before = copyOf(rig.bankWithGuard);
     rig.waterStep();
 
     for (int slot = -1; slot < textureSlots; ++slot) {

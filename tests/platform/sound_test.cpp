@@ -35,7 +35,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::string directory;
-    SdlSound sound;
+    LiveSound sound;
 };
 
 TEST_F(SoundLayer, ReportsTheExpectedVersion) {
@@ -76,7 +76,7 @@ TEST_F(SoundLayer, ModulesThatCannotBeLoadedGiveZero) {
         {"missing.mod", "No such file"},
         {"folder.mod", "not a regular file"},
         {"garbage.mod", "not a module"},
-        {"empty.mod", "not a module"},
+        {"empty.mod", "the file is empty"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BASS_MusicLoad(sound, file(c.name).c_str(), 0, 5), 0u) << c.name;

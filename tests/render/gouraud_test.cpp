@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "shell/demo.h"
+#include "render/render.h"
 
 namespace {
 
@@ -16,14 +16,14 @@ Channels unpack(uint16_t pixel) {
 class GouraudTable : public ::testing::Test {
 protected:
     void SetUp() override {
-        table.resize(gouraudColours * gouraudLevels);
-        demo->render.gouraudTable = table.data();
-        buildGouraudTable(demo->render);
+        table.resize(gouraudTableBytes / sizeof(uint16_t));
+        render.gouraudTable = table.data();
+        buildGouraudTable(render);
     }
     uint16_t entry(int red, int green, int blue, int level) const {
         return table[(((red << 10) | (green << 5) | blue) << 5) | level];
     }
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+    Renderer render;
     std::vector<uint16_t> table;
 };
 

@@ -1,10 +1,7 @@
 // Key paths: the cubic, the one-slide-per-step window, its random draws and the wandering offsets.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <vector>
-
-#include "shell/demo.h"
+#include "support/laid_out_demo.h"
 
 namespace {
 
@@ -35,21 +32,11 @@ TEST(HermiteStep, BuiltInTablesAtKnownClocks) {
     for (const CubicCase& c : cases) EXPECT_EQ(evaluate(c.path, c.now), c.expected) << c.name;
 }
 
-// A demo with the object records and the three wandering paths of every object.
+// A laid-out demo: the object records and the three wandering paths of every object (A, B, A).
 struct PathDemo {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
-    std::vector<SceneObject> records = std::vector<SceneObject>(objectCount);
-    std::vector<KeyPath> paths;
-
-    PathDemo() {
-        for (int i = 0; i < objectCount; ++i) {
-            paths.push_back(keyPathA);
-            paths.push_back(keyPathB);
-            paths.push_back(keyPathA);
-        }
-        demo->scene.objectRecords = records.data();
-        demo->scene.objectPaths = paths.data();
-    }
+    LaidOutDemo demo = laidOutDemo();
+    SceneObject* records = demo->scene.objectRecords;
+    KeyPath* paths = demo->scene.objectPaths;
 };
 
 TEST(StepKeyPath, ReturnsTheValueBeforeTheClockMovesAndSlidesWhenItReachesTheSegmentEnd) {

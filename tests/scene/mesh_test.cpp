@@ -1,58 +1,35 @@
 // Mesh set-up: per-object views, global triangle corners, texture data and object defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <vector>
 
-#include "shell/demo.h"
+#include "support/laid_out_demo.h"
 
 namespace {
 
-// A demo whose mesh arrays are sized for the given per-object counts.
+// A demo laid out for the given objects, their triangles in objectTriangles.
 struct Mesh {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
-    std::vector<ObjectCounts> counts = std::vector<ObjectCounts>(objectCount, ObjectCounts{0, 0});
-    std::vector<Point4> objectPoints, viewPoints, vertexNormals;
-    std::vector<int32_t> vertexShades;
-    std::vector<ObjectTriangle> objectTriangles;
-    std::vector<MeshTriangle> triangles;
-    std::vector<TriangleIndices> triangleIndices;
-    std::vector<FaceNode> faceNodes;
-    std::vector<TriangleAttributeRecord> attributes;
-    std::vector<SceneObject> records = std::vector<SceneObject>(objectCount);
+    LaidOutDemo demo;
+    TriangleAttributeRecord* attributes;
+    MeshTriangle* triangles;
+    SceneObject* records;
 
     // objects: (object, pointCount, triangles of four object-relative indices)
     Mesh(const std::vector<std::pair<int, std::pair<int, std::vector<ObjectTriangle>>>>& objects) {
+        std::vector<ObjectCounts> counts(objectCount, ObjectCounts{0, 0});
+        std::vector<ObjectTriangle> objectTriangles;
         for (const auto& [i, object] : objects) {
             counts[i] = {object.first, static_cast<int32_t>(object.second.size())};
             objectTriangles.insert(objectTriangles.end(), object.second.begin(), object.second.end());
         }
-        int32_t points = 0;
-        for (const auto& c : counts) points += c.pointCount;
-        size_t t = objectTriangles.size();
-        objectPoints.resize(points);
-        viewPoints.resize(points);
-        vertexNormals.resize(points);
-        vertexShades.resize(points);
-        triangles.resize(t);
-        triangleIndices.resize(t);
-        faceNodes.resize(t + 1);
-        attributes.resize(t);
+        demo = laidOutDemo(counts);
         Scene& s = demo->scene;
-        s.objectCounts = counts.data();
-        s.totalPoints = points;
-        s.totalTriangles = static_cast<int32_t>(t);
-        s.objectPoints = objectPoints.data();
-        s.viewPoints = viewPoints.data();
-        s.vertexNormals = vertexNormals.data();
-        s.vertexShades = vertexShades.data();
-        s.objectTriangles = objectTriangles.data();
-        s.triangles = triangles.data();
-        s.triangleIndices = triangleIndices.data();
-        s.faceNodes = faceNodes.data();
-        s.triangleAttributes = attributes.data();
-        s.objectRecords = records.data();
+        std::copy(objectTriangles.begin(), objectTriangles.end(), s.objectTriangles);
+        attributes = s.triangleAttributes;
+        triangles = s.triangles;
+        records = s.objectRecords;
     }
 };
 

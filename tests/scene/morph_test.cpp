@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
+#include <regex>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "shell/demo.h"
+#include "assets/animations.h"
 #include "support/captured_output.h"
+#include "support/laid_out_demo.h"
 
 namespace {
 
@@ -139,35 +139,34 @@ void writeGoodFiles() {
 // Object sizes: 0 to 3 morph (2, 1, 3 and 2 points); object 4 does not.
 const int32_t pointCounts[5] = {2, 1, 3, 2, 4};
 
+std::vector<ObjectCounts> morphCounts() {
+    std::vector<ObjectCounts> counts;
+    for (int32_t points : pointCounts) counts.push_back({points, 0});
+    return counts;
+}
+
+// A laid-out demo whose object points all have w 77, reading the in-memory data directory.
 struct MorphDemo {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
-    std::vector<SceneObject> records = std::vector<SceneObject>(objectCount);
-    std::vector<ObjectCounts> counts = std::vector<ObjectCounts>(objectCount);
-    std::vector<Point4> points;
-    std::vector<KeyPath> keys;
+    LaidOutDemo demo = laidOutDemo(morphCounts());
+    SceneObject* records = demo->scene.objectRecords;
+    Point4* points = demo->scene.objectPoints;
+    KeyPath* keys = demo->scene.morphKeys;
 
     MorphDemo() {
-        int total = 0;
-        for (int i = 0; i < 5; ++i) {
-            counts[i].pointCount = pointCounts[i];
-            total += pointCounts[i];
-        }
-        points.assign(total, Point4{0, 0, 0, 77.0f});
-        keys.assign(total * 3, keyPathA);
-        Scene& scene = demo->scene;
-        scene.objectRecords = records.data();
-        scene.objectCounts = counts.data();
-        scene.objectPoints = points.data();
-        scene.morphKeys = keys.data();
-        scene.totalPoints = total;
+        for (int p = 0; p < demo->scene.totalPoints; ++p) points[p] = Point4{0, 0, 0, 77.0f};
         demo->platform.files = fakeAccess();
     }
-    ~MorphDemo() { releaseBlocks(*demo); }
 
-    void load() {
+    // Loads the bank, keeping what it printed.
+    Problem loadBank() {
         StdoutCapture capture;
-        loadAnimations(*demo);
+        const Problem problem = loadAnimationBank(demo->scene, demo->blocks, demo->platform);
         printed = capture.finish();
+        return problem;
+    }
+    void load() {
+        const Problem problem = loadBank();
+        ASSERT_FALSE(problem) << problem.path << ": " << problem.text;
     }
 
     // The four start-up fills: each selects one object, writes its cycle, fills from its shape.
@@ -269,11 +268,12 @@ TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
     EXPECT_EQ(offsetOf(*d.demo, 40), 26936 + appended);
 }
 
-// One way to spoil the data directory and the line standard error must then carry.
+// One way to spoil the data directory, and what start-up would then show: the counts printed and
+// the problem's line.
 struct BadFiles {
     const char* name;
     void (*spoil)();
-    const char* stderrPattern;
+    const char* shownPattern;
 };
 
 void setMainCount(int block, int32_t count) {
@@ -290,7 +290,7 @@ void setNativeCount(int n, int32_t count) {
 const BadFiles badFiles[] = {
     {"first file one byte short", [] { fakeFiles["data/3danim"].bytes.pop_back(); },
      "data/3danim: too short: 26935 bytes where 26936 are needed"},
-    // The counts read so far are printed before the failing one's check; stdout runs unbuffered.
+    // The counts read so far are printed before the failing one's check.
     {"negative count in the first file", [] { setMainCount(2, -7); },
      "^2\n3\n-7\ndata/3danim: a shape block has a negative point count"},
     {"last block of the first file one point too long", [] { setMainCount(5, 1673); },
@@ -329,19 +329,16 @@ const BadFiles badFiles[] = {
      "data/3danim09: its shape blocks do not end at the end of the file"},
 };
 
-TEST(LoadAnimationsDeathTest, SpoiledFilesEndWithFileErrorNamingTheFile) {
+TEST(LoadAnimationBank, SpoiledFilesAreAFileProblemNamingTheFile) {
     for (const BadFiles& bad : badFiles) {
         writeGoodFiles();
         bad.spoil();
         MorphDemo d;
-        EXPECT_EXIT(
-            {
-                std::setvbuf(stdout, nullptr, _IONBF, 0);
-                dup2(2, 1);
-                loadAnimations(*d.demo);
-            },
-            testing::ExitedWithCode(exitFile), bad.stderrPattern)
-            << bad.name;
+        const Problem problem = d.loadBank();
+        // What start-up would show: the counts printed so far, then the problem's line.
+        const std::string shown = d.printed + problem.path + ": " + problem.text + "\n";
+        EXPECT_EQ(problem.kind, Problem::file) << bad.name;
+        EXPECT_TRUE(std::regex_search(shown, std::regex(bad.shownPattern))) << bad.name << "\n" << shown;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "shell/demo.h"
@@ -19,55 +20,28 @@ namespace {
 
 // A demo with every block the frame touches, and no triangles to draw.
 struct ScriptDemo {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
-    std::vector<SceneObject> records = std::vector<SceneObject>(objectCount);
-    std::vector<ObjectCounts> counts = std::vector<ObjectCounts>(objectCount);
-    std::vector<KeyPath> paths;
-    std::vector<uint16_t> screen = std::vector<uint16_t>(screenPixels, 0x5555);
-    std::vector<FaceNode*> buckets = std::vector<FaceNode*>(depthBucketCount);
-    std::vector<uint16_t> textures = std::vector<uint16_t>((textureSlots + 1) * textureSlotTexels);
-    std::vector<int32_t> heightsA = std::vector<int32_t>(heightFieldValues);
-    std::vector<int32_t> heightsB = std::vector<int32_t>(heightFieldValues);
-    std::vector<uint16_t> endPicture = std::vector<uint16_t>(screenPixels, 0x0F0F);
-    std::vector<uint16_t> titles = std::vector<uint16_t>(384000);
-    std::vector<uint32_t> fade = std::vector<uint32_t>(screenPixels);
-    std::vector<uint8_t> names = std::vector<uint8_t>(5 * 64000);
-    std::vector<uint16_t> gouraud = std::vector<uint16_t>(gouraudColours * gouraudLevels);
+    LaidOutDemo demo = laidOutDemo();
+    std::span<uint16_t> screen{demo->shell.chunkyBuffer, screenPixels};
 
     ScriptDemo() {
         Demo& d = *demo;
-        for (SceneObject& o : records) {
+        for (int i = 0; i < objectCount; ++i) {
+            SceneObject& o = d.scene.objectRecords[i];
             o.centerX = 160.0f;
             o.centerY = 100.0f;
             o.morphGapBase = 30.0f;
             o.morphGapRange = 30.0f;
         }
-        for (int i = 0; i < objectCount; ++i) {
-            paths.push_back(keyPathA);
-            paths.push_back(keyPathB);
-            paths.push_back(keyPathA);
-        }
-        d.scene.objectRecords = records.data();
-        d.scene.objectCounts = counts.data();
-        d.scene.objectPaths = paths.data();
-        d.shell.chunkyBuffer = screen.data();
-        d.render.depthBuckets = buckets.data();
-        d.render.gouraudTable = gouraud.data();
-        d.assets.textureBank = textures.data() + textureSlotTexels;  // after the guard slot
-        d.effects.water.waterHeightsA = heightsA.data();
-        d.effects.water.waterHeightsB = heightsB.data();
+        std::fill(screen.begin(), screen.end(), uint16_t{0x5555});
+        std::fill_n(d.assets.endPicture, screenPixels, uint16_t{0x0F0F});
         // The water was set up by the first frame of the run, long before the parts tested here.
-        d.effects.water.waterFirstCall = false;
-        d.effects.water.currentField = heightsB.data();
-        d.effects.water.previousField = heightsA.data();
-        d.assets.endPicture = endPicture.data();
-        d.assets.titlePictures = titles.data();
-        d.assets.logoPicture = titles.data() + 96000;
-        d.assets.fadePicture = fade.data();
-        d.assets.nameSprites = names.data();
+        Water& water = d.effects.water;
+        water.waterFirstCall = false;
+        water.currentField = water.waterHeightsB;
+        water.previousField = water.waterHeightsA;
     }
 
-    SceneObject& operator[](int i) { return records[i]; }
+    SceneObject& operator[](int i) { return demo->scene.objectRecords[i]; }
     Sequence& sequence() { return demo->sequence; }
 
     void at(int part, float clock) {
@@ -500,22 +474,10 @@ namespace {
 struct SheetFrame {
     // Facing the eye whichever way it is wound: one of the two triangles is drawn.
     RenderScene scene{{{{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}}}};
-    std::vector<int32_t> heightsA = std::vector<int32_t>(heightFieldValues);
-    std::vector<int32_t> heightsB = std::vector<int32_t>(heightFieldValues);
-    std::vector<uint8_t> names = std::vector<uint8_t>(5 * 64000);
-    std::vector<uint16_t> titles = std::vector<uint16_t>(384000);
-    std::vector<uint32_t> fade = std::vector<uint32_t>(screenPixels);
 
     explicit SheetFrame(float part) {
         Demo& demo = scene.demo();
-        demo.effects.water.waterHeightsA = heightsA.data();
-        demo.effects.water.waterHeightsB = heightsB.data();
-        demo.assets.nameSprites = names.data();
-        demo.assets.titlePictures = titles.data();
-        demo.assets.logoPicture = titles.data() + 96000;
-        demo.assets.fadePicture = fade.data();
-        for (size_t i = 0; i < titles.size(); ++i) titles[i] = static_cast<uint16_t>(i * 7 + 1);
-        demo.shell.chunkyBuffer = scene.target().data();
+        for (int i = 0; i < titlePicturePixels; ++i) demo.assets.titlePictures[i] = static_cast<uint16_t>(i * 7 + 1);
         std::fill(scene.target().begin(), scene.target().end(), uint16_t{0x1234});
         std::fill_n(scene.textureSlot(2), textureSlotTexels, static_cast<uint16_t>(20 << 10 | 10 << 5 | 2));
         for (int t = 0; t < 2; ++t) scene.setTexture(0, t, {{{0, 0}, {0, 0}, {0, 0}}}, 2);
@@ -530,7 +492,10 @@ TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
     uint16_t drawn[2];
     for (int blue = 0; blue < 2; ++blue) {
         SheetFrame frame(1.0f);
-        for (size_t pixel = 0; pixel < frame.names.size(); pixel += 4) frame.names[pixel + 1] = static_cast<uint8_t>(3 * blue);
+        uint8_t* names = frame.scene.demo().assets.nameSprites;
+        for (size_t pixel = 0; pixel < nameSpriteFrames * nameSpriteFrameBytes; pixel += 4) {
+            names[pixel + 1] = static_cast<uint8_t>(3 * blue);
+        }
         sequenceStep(frame.scene.demo());
         // The sprite starts at 70, 120 (shared paths A and B at clock 0) and covers 150, 150.
         drawn[blue] = frame.scene.pixel(150, 150);

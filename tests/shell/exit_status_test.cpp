@@ -118,14 +118,14 @@ TEST_F(DemoRun, MissingModuleEndsWith66EvenWhenStandardOutputIsGone) {
 TEST_F(DemoRun, ModuleThatIsNotAModuleEndsWith66) {
     data.remove("galaxy.mod");
     fs::create_directory(fs::path(data.root()) / "galaxy.mod");
-    expectEnd(runDemo(), 66, "galaxy.mod: not a regular file");
+    expectEnd(runDemo(), 66, "galaxy.mod: cannot be opened (not a regular file)");
 }
 
 TEST_F(DemoRun, FifoInPlaceOfAFileIsRefusedWithoutWaitingForAWriter) {
     struct Case { const char* name; int status; const char* line; };
     const Case cases[] = {
         {"data/f", 67, "data/f: cannot be opened (not a regular file)"},
-        {"galaxy.mod", 66, "galaxy.mod: not a regular file"},
+        {"galaxy.mod", 66, "galaxy.mod: cannot be opened (not a regular file)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

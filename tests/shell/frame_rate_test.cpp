@@ -1,11 +1,10 @@
 // The frame-rate counter: which digits land where, and how frames are counted per second.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/demo.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -15,11 +14,13 @@ constexpr uint16_t background = 0x1234;
 // disjoint, lopsided masks, so a drawn digit can be told from any other and from a flip.
 bool glyphLit(int digit, int row, int column) { return (row * 7 + column) % 10 == digit; }
 
+// The counter, a screen, a font and a clock the test sets.
 struct CounterDemo {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+    FrameRateCounter counter;
     std::vector<uint16_t> screen = std::vector<uint16_t>(screenPixels, background);
-    std::vector<uint8_t> font = std::vector<uint8_t>(490);
+    std::vector<uint8_t> font = std::vector<uint8_t>(digitFontBytes);
     uint32_t now = 0;
+    ClockSource clock{[](void* context) { return *static_cast<uint32_t*>(context); }, &now};
 
     CounterDemo() {
         for (int d = 0; d < 10; ++d) {
@@ -27,11 +28,10 @@ struct CounterDemo {
                 for (int c = 0; c < 7; ++c) font[d * 49 + r * 7 + c] = glyphLit(d, r, c) ? 0x80 : 0;
             }
         }
-        demo->assets.digitFont = font.data();
-        demo->shell.chunkyBuffer = screen.data();
-        demo->platform.clock.now = [](void* context) { return *static_cast<uint32_t*>(context); };
-        demo->platform.clock.context = &now;
     }
+
+    void count() { countFrame(counter, clock); }
+    void draw() { drawFrameRate(counter, font.data(), screen.data()); }
 
     // The digit drawn in the 7x7 box at column x: '-' for an untouched box, '?' for anything else.
     char digitAt(int x) const {
@@ -72,8 +72,8 @@ TEST(DrawFrameRate, DrawsThePlacesWithoutLeadingZeros) {
                           {999, "999"},  {1000, "999"}, {123456, "999"}, {-3, "--0"}, {10, "-10"}};
     for (const Case& c : cases) {
         CounterDemo d;
-        d.demo->shell.counter.shownRate = c.rate;
-        drawFrameRate(*d.demo);
+        d.counter.shownRate = c.rate;
+        d.draw();
         EXPECT_EQ(d.drawn(), c.drawn) << "rate " << c.rate;
         // Only lit glyph cells change: the gaps between places and everything else keep the picture.
         int lit = 0;
@@ -87,22 +87,21 @@ TEST(DrawFrameRate, DrawsThePlacesWithoutLeadingZeros) {
 
 TEST(CountFrame, ShowsTheFramesOfTheLastCompletedSecond) {
     CounterDemo d;
-    Demo& demo = *d.demo;
-    const FrameRateCounter& counter = demo.shell.counter;
+    const FrameRateCounter& counter = d.counter;
     // Frames every 100 ms from 0: the frame at 1000 ms is the eleventh counted and closes the second.
     for (uint32_t t = 0; t <= 1000; t += 100) {
         d.now = t;
-        countFrame(demo);
+        d.count();
         EXPECT_EQ(counter.shownRate, 0) << "nothing shown during the first second, t " << t;
     }
     EXPECT_TRUE(counter.secondOver);
     d.now = 1100;
-    countFrame(demo);  // the resetting frame is not counted
+    d.count();  // the resetting frame is not counted
     EXPECT_EQ(counter.shownRate, 11);
     EXPECT_EQ(counter.framesCounted, 0);
     EXPECT_EQ(counter.secondStart, 1100u);
     d.now = 2099;
-    countFrame(demo);
+    d.count();
     EXPECT_FALSE(counter.secondOver) << "999 ms is not yet a second";
 }
 
@@ -111,8 +110,8 @@ TEST(CountFrame, FramesLongerThanASecondShowOne) {
     std::vector<int32_t> shown;
     for (int frame = 1; frame <= 6; ++frame) {
         d.now = 1500u * frame;
-        countFrame(*d.demo);
-        shown.push_back(d.demo->shell.counter.shownRate);
+        d.count();
+        shown.push_back(d.counter.shownRate);
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{0, 1, 1, 1, 1, 1}));
 }
@@ -129,10 +128,10 @@ TEST(CountFrame, ElapsedTimeIsASigned32BitDifference) {
     };
     for (const Case& c : cases) {
         CounterDemo d;
-        d.demo->shell.counter.secondStart = c.start;
+        d.counter.secondStart = c.start;
         d.now = c.now;
-        countFrame(*d.demo);
-        EXPECT_EQ(d.demo->shell.counter.secondOver, c.over) << c.start << " -> " << c.now;
+        d.count();
+        EXPECT_EQ(d.counter.secondOver, c.over) << c.start << " -> " << c.now;
     }
 }
 

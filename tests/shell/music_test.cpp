@@ -1,11 +1,9 @@
 // Music start and stop through a recording sound-library table.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "shell/demo.h"
 #include "shell/music.h"
 #include "support/captured_output.h"
 
@@ -41,20 +39,17 @@ SoundLibrary recordingLibrary() {
 
 class Music : public ::testing::Test {
 protected:
-    void SetUp() override {
-        calls = Calls();
-        demo->platform.sound = recordingLibrary();
-    }
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+    void SetUp() override { calls = Calls(); }
+    const SoundLibrary sound = recordingLibrary();
 };
 
 TEST_F(Music, StartsTheModuleSilentlyOnStandardOutput) {
     StdoutCapture capture;
-    startMusic(*demo);
+    EXPECT_TRUE(startMusic(sound));
     EXPECT_EQ(capture.finish(), "");
     EXPECT_EQ(calls.log, (std::vector<std::string>{"getVersion", "init -1 44100 0", "load galaxy.mod 0 5",
                                                    "start", "play 42"}));
-    stopMusic(*demo);
+    stopMusic(sound);
     EXPECT_EQ(calls.log.back(), "free");
 }
 
@@ -63,32 +58,30 @@ TEST_F(Music, AnotherVersionPrintsOnceRunsSilentAndStillFreesAtTheEnd) {
         calls = Calls();
         calls.version = version;
         StdoutCapture capture;
-        startMusic(*demo);
+        EXPECT_TRUE(startMusic(sound)) << "a silent run goes on";
         EXPECT_EQ(capture.finish(), "BASS version 0.4 was not loaded\n") << version;
         EXPECT_EQ(calls.log, std::vector<std::string>{"getVersion"});
-        stopMusic(*demo);
+        stopMusic(sound);
         EXPECT_EQ(calls.log, (std::vector<std::string>{"getVersion", "free"}));
     }
 }
 
-TEST(MusicDeathTest, NoOutputOrNoModuleEndsWith66WithoutFree) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case { int initResult; uint32_t loadResult; const char* line; };
+TEST_F(Music, NoOutputOrNoModuleFailsWithOneLineWithoutStartOrFree) {
+    struct Case { int initResult; uint32_t loadResult; const char* line; std::vector<std::string> log; };
     const Case cases[] = {
-        {0, 0x2A, "^no audio device could be opened: stand-in reason\n$"},
-        {1, 0, "^galaxy.mod: stand-in reason\n$"},
+        {0, 0x2A, "no audio device could be opened: stand-in reason\n", {"getVersion", "init -1 44100 0"}},
+        {1, 0, "galaxy.mod: stand-in reason\n", {"getVersion", "init -1 44100 0", "load galaxy.mod 0 5"}},
     };
     for (const Case& c : cases) {
-        auto run = [&] {
-            calls = Calls();
-            calls.initResult = c.initResult;
-            calls.loadResult = c.loadResult;
-            auto demo = std::make_unique<Demo>();
-            demo->platform.sound = recordingLibrary();
-            startMusic(*demo);
-            std::fputs("started\n", stderr);
-        };
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(66), c.line);
+        calls = Calls();
+        calls.initResult = c.initResult;
+        calls.loadResult = c.loadResult;
+        StdoutCapture out;
+        StderrCapture err;
+        EXPECT_FALSE(startMusic(sound)) << c.line;
+        EXPECT_EQ(err.finish(), c.line);
+        EXPECT_EQ(out.finish(), "");
+        EXPECT_EQ(calls.log, c.log) << "nothing started, nothing freed";
     }
 }
 

@@ -1,22 +1,22 @@
-// Standard output captured through tmpfile(), whose file has no name from the start.
+// Standard output or error captured through tmpfile(), whose file has no name from the start.
 #include "captured_output.h"
 
 #include <unistd.h>
 
-StdoutCapture::StdoutCapture() {
-    std::fflush(stdout);
+StreamCapture::StreamCapture(std::FILE* stream) : stream_(stream) {
+    std::fflush(stream_);
     file_ = std::tmpfile();
-    saved_ = ::dup(STDOUT_FILENO);
-    if (file_ != nullptr && saved_ >= 0) ::dup2(::fileno(file_), STDOUT_FILENO);
+    saved_ = ::dup(::fileno(stream_));
+    if (file_ != nullptr && saved_ >= 0) ::dup2(::fileno(file_), ::fileno(stream_));
 }
 
-StdoutCapture::~StdoutCapture() { finish(); }
+StreamCapture::~StreamCapture() { finish(); }
 
-std::string StdoutCapture::finish() {
+std::string StreamCapture::finish() {
     std::string text;
     if (saved_ < 0) return text;
-    std::fflush(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
+    std::fflush(stream_);
+    ::dup2(saved_, ::fileno(stream_));
     ::close(saved_);
     saved_ = -1;
     if (file_ == nullptr) return text;

@@ -10,6 +10,7 @@
 #include "assets/assets.h"
 #include "support/standard_files.h"
 #include "tools/data/byte_writer.h"
+#include "tools/data/object_files.h"
 
 namespace fs = std::filesystem;
 
@@ -33,73 +34,21 @@ void putLittleFloat(Bytes& out, float value) {
     appendWritten(out, [&](datamaker::ByteWriter& w) { w.leFloat(value); });
 }
 
-namespace {
-
-void putTag(Bytes& out, const char* tag) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
-}
-
-// A NUL-terminated name padded to an even length, as LightWave stores surface names.
-void putName(Bytes& out, const std::string& name) {
-    out.insert(out.end(), name.begin(), name.end());
-    out.push_back(0);
-    if ((name.size() + 1) % 2 != 0) out.push_back(0);
-}
-
-void putChunk(Bytes& out, const char* tag, const Bytes& data) {
-    putTag(out, tag);
-    putBig32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-// A surface chunk with a colour and a flags sub-chunk (tag, 16-bit length, data).
-Bytes surfaceData(const std::string& name, uint8_t red) {
-    Bytes data;
-    putName(data, name);
-    putTag(data, "COLR");
-    putBig16(data, 4);
-    data.insert(data.end(), {red, 0x80, 0x40, 0x00});
-    putTag(data, "FLAG");
-    putBig16(data, 2);
-    putBig16(data, 0x0004);
-    return data;
-}
-
-}  // namespace
-
 Bytes lwobFile(const ObjectModel& model, LwobStyle style) {
-    Bytes points;
-    for (const auto& p : model.points) {
-        for (float c : p) putBigFloat(points, c);
-    }
-    Bytes polygons;
-    for (const auto& polygon : model.polygons) {
-        putBig16(polygons, static_cast<uint16_t>(polygon.size()));
-        for (uint16_t index : polygon) putBig16(polygons, index);
-        putBig16(polygons, 1);  // surface 1
-    }
-
-    Bytes body;
-    putTag(body, "LWOB");
+    datamaker::LwobWriter out;
     if (style == LwobStyle::toolStyle) {
         // "Skin" and "Metal" pad to 6 bytes each, which keeps PNTS on a four-byte boundary.
-        Bytes names;
-        putName(names, "Skin");
-        putName(names, "Metal");
-        putChunk(body, "SRFS", names);
+        out.surfaceNames({"Skin", "Metal"});
     }
-    putChunk(body, "PNTS", points);
-    putChunk(body, "POLS", polygons);
+    std::vector<datamaker::Vec3> points;
+    for (const auto& p : model.points) points.push_back({p[0], p[1], p[2]});
+    out.points(points);
+    out.polygons(model.polygons, 1);
     if (style == LwobStyle::toolStyle) {
-        putChunk(body, "SURF", surfaceData("Skin", 0xC0));
-        putChunk(body, "SURF", surfaceData("Metal", 0x30));
+        out.surface("Skin", 0.75f, 0.5f, 0.25f);
+        out.surface("Metal", 0.2f, 0.5f, 0.25f);
     }
-
-    Bytes file;
-    putTag(file, "FORM");
-    putBig32(file, static_cast<uint32_t>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return out.finish();
 }
 
 Bytes rawObjectFile(const std::vector<std::array<float, 4>>& points,
@@ -322,7 +271,7 @@ DataFixture::DataFixture() {
     module.push_back(1);    // song length
     module.push_back(127);  // restart
     module.insert(module.end(), 128, 0);
-    putTag(module, "M.K.");
+    for (char c : {'M', '.', 'K', '.'}) module.push_back(static_cast<uint8_t>(c));
     Bytes pattern(1024, 0);
     const uint16_t period = 428;
     pattern[0] = static_cast<uint8_t>(period >> 8);

@@ -37,7 +37,8 @@ enum class LwobStyle {
     toolStyle,  // FORM, LWOB, SRFS (padded names), PNTS, POLS, SURF chunks
 };
 
-// A LightWave object file for the model (big-endian, every polygon on surface 1).
+// A LightWave object file for the model, written with the data maker's LwobWriter (every polygon
+// on surface 1).
 Bytes lwobFile(const ObjectModel& model, LwobStyle style = LwobStyle::plain);
 // A raw-layout object file: little-endian counts, x y z w points, four-index triangles.
 Bytes rawObjectFile(const std::vector<std::array<float, 4>>& points,

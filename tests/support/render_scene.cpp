@@ -1,74 +1,39 @@
-// Small hand-built scenes for the transform, normal and renderer tests.
+// Small scenes for the transform, normal and renderer tests.
 #include "support/render_scene.h"
 
-RenderScene::RenderScene(const std::vector<TestMesh>& meshes)
-    : demo_(std::make_unique<Demo>()), objects_(objectCount), counts_(objectCount) {
-    int totalPoints = 0, totalTriangles = 0;
+namespace {
+
+std::vector<ObjectCounts> countsOf(const std::vector<TestMesh>& meshes) {
+    std::vector<ObjectCounts> counts;
     for (const TestMesh& m : meshes) {
-        totalPoints += static_cast<int>(m.points.size());
-        totalTriangles += static_cast<int>(m.triangles.size());
+        counts.push_back({static_cast<int32_t>(m.points.size()), static_cast<int32_t>(m.triangles.size())});
     }
-    objectPoints_.resize(totalPoints);
-    viewPoints_.resize(totalPoints);
-    normals_.resize(totalPoints);
-    shades_.resize(totalPoints);
-    triangles_.resize(totalTriangles);
-    indices_.resize(totalTriangles);
-    faceNodes_.resize(totalTriangles + 1);
-    buckets_.resize(depthBucketCount);
-    gouraud_.resize(gouraudColours * gouraudLevels);
-    textureBank_.resize((textureSlots + 1) * textureSlotTexels);   // a zero guard slot first
-    target_.assign(screenPixels, 0);
+    return counts;
+}
 
+}  // namespace
+
+RenderScene::RenderScene(const std::vector<TestMesh>& meshes) : demo_(laidOutDemo(countsOf(meshes))) {
     Scene& scene = demo_->scene;
-    scene.objectRecords = objects_.data();
-    scene.objectCounts = counts_.data();
-    scene.totalPoints = totalPoints;
-    scene.totalTriangles = totalTriangles;
-    scene.objectPoints = objectPoints_.data();
-    scene.viewPoints = viewPoints_.data();
-    scene.vertexNormals = normals_.data();
-    scene.vertexShades = shades_.data();
-    scene.triangles = triangles_.data();
-    scene.triangleIndices = indices_.data();
-    scene.faceNodes = faceNodes_.data();
-
     int pointBase = 0, triangleBase = 0;
+    for (const TestMesh& m : meshes) {
+        for (const Point4& p : m.points) scene.objectPoints[pointBase++] = p;
+        for (const auto& c : m.triangles) scene.objectTriangles[triangleBase++] = {{
+            static_cast<int16_t>(c[0]), static_cast<int16_t>(c[1]), static_cast<int16_t>(c[2]),
+            static_cast<int16_t>(c[0])}};
+    }
+    // Start-up's set-up: the mesh views and global corners, and the triangles' owners (with
+    // all-zero texture data).
+    setUpMeshBuffers(scene);
+    applyTriangleAttributes(scene);
     for (int i = 0; i < objectCount; ++i) {
-        SceneObject& o = objects_[i];
-        o.centerX = 160.0f;
-        o.centerY = 100.0f;
-        const TestMesh* m = i < static_cast<int>(meshes.size()) ? &meshes[i] : nullptr;
-        const int points = m ? static_cast<int>(m->points.size()) : 0;
-        const int triangles = m ? static_cast<int>(m->triangles.size()) : 0;
-        counts_[i] = {points, triangles};
-        scene.meshBuffers[i] = {normals_.data() + pointBase,  shades_.data() + pointBase,
-                                faceNodes_.data() + 1 + triangleBase, objectPoints_.data() + pointBase,
-                                triangles_.data() + triangleBase, indices_.data() + triangleBase,
-                                viewPoints_.data() + pointBase, points, triangles};
-        for (int p = 0; p < points; ++p) objectPoints_[pointBase + p] = m->points[p];
-        for (int t = 0; t < triangles; ++t) {
-            const auto& c = m->triangles[t];
-            MeshTriangle& f = triangles_[triangleBase + t];
-            f.vertex0 = c[0] + pointBase;
-            f.vertex1 = c[1] + pointBase;
-            f.vertex2 = c[2] + pointBase;
-            f.anchor = f.vertex0;
-            f.owner = i;
-            indices_[triangleBase + t] = {{c[0], c[1], c[2], c[0]}};
-        }
-        pointBase += points;
-        triangleBase += triangles;
+        scene.objectRecords[i].centerX = 160.0f;
+        scene.objectRecords[i].centerY = 100.0f;
     }
 
     Renderer& render = demo_->render;
-    render.gouraudTable = gouraud_.data();
-    render.depthBuckets = buckets_.data();
-    render.triangleRecord = &triangleRecord_;
-    render.edgeRecords = edgeRecords_;
-    render.renderTarget = target_.data();
+    render.renderTarget = demo_->shell.chunkyBuffer;
     render.renderPitch = screenWidth;
-    demo_->assets.textureBank = textureBank_.data() + textureSlotTexels;
     buildGouraudTable(render);
 }
 

@@ -242,8 +242,8 @@ int runCapture(const CaptureOptions& options) {
     demo->platform.sound = offlineSoundLibrary(sound);
     demo->platform.workers = workers.pool();
     startUp(*demo);
-    startMusic(*demo);
-    demo->shell.counter.secondStart = timeGetTime(*demo);
+    if (!startMusic(demo->platform.sound)) exitDemo(*demo, "memory error", exitMemory);
+    demo->shell.counter.secondStart = timeGetTime(demo->platform.clock);
 
     auto failRun = [&](int status, const std::string& problem) {
         discardOutputs(out);
@@ -277,7 +277,7 @@ int runCapture(const CaptureOptions& options) {
         // The demo's frame loop, with the clock advanced by the frame's ticks beforehand.
         demo->shell.frameTicks = ticks;
         advanceClock(clock, ticks);
-        demo->shell.frameStart = timeGetTime(*demo);
+        demo->shell.frameStart = timeGetTime(demo->platform.clock);
         drawFrame(*demo);
         copyChunkyBuffer(*demo, picture.data());
 
@@ -301,7 +301,7 @@ int runCapture(const CaptureOptions& options) {
     const int64_t endMilliseconds = tickSumMilliseconds(clock.tickSum + static_cast<double>(lastTicks));
     if (!finishOutputs(out, endMilliseconds, sound.module, why)) return failRun(captureExitOutput, why);
 
-    stopMusic(*demo);
+    stopMusic(demo->platform.sound);
     releaseDemo(*demo);
     return 0;
 }

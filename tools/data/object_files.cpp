@@ -16,17 +16,6 @@ void evenPaddedName(ByteWriter& out, const std::string& name) {
     if ((name.size() + 1) % 2 != 0) out.u8(0);
 }
 
-
-// Opens a chunk; returns the position of its length word for patching.
-size_t beginChunk(ByteWriter& out, const char (&tag)[5]) {
-    out.tag(tag);
-    size_t at = out.size();
-    out.be32(0);
-    return at;
-}
-
-void endChunk(ByteWriter& out, size_t lengthAt) { out.patchBe32(lengthAt, uint32_t(out.size() - lengthAt - 4)); }
-
 void checkIndices(const Mesh& mesh) {
     if (mesh.points.size() > 32767) throw std::runtime_error(mesh.surface + ": too many points for 16-bit indices");
     for (const Polygon& polygon : mesh.polygons) {
@@ -46,54 +35,87 @@ uint8_t colourByte(float channel) { return uint8_t(std::lround(std::clamp(channe
 
 }  // namespace
 
+LwobWriter::LwobWriter() {
+    out_.tag("FORM");
+    out_.be32(0);
+    out_.tag("LWOB");
+}
+
+// Opens a chunk; returns the position of its length word for patching.
+size_t LwobWriter::beginChunk(const char (&tag)[5]) {
+    out_.tag(tag);
+    size_t at = out_.size();
+    out_.be32(0);
+    return at;
+}
+
+void LwobWriter::endChunk(size_t lengthAt) { out_.patchBe32(lengthAt, uint32_t(out_.size() - lengthAt - 4)); }
+
+void LwobWriter::points(const std::vector<Vec3>& points) {
+    size_t at = beginChunk("PNTS");
+    for (const Vec3& p : points) {
+        out_.beFloat(p.x);
+        out_.beFloat(p.y);
+        out_.beFloat(p.z);
+    }
+    endChunk(at);
+}
+
+void LwobWriter::surfaceNames(const std::vector<std::string>& names) {
+    size_t at = beginChunk("SRFS");
+    for (const std::string& name : names) evenPaddedName(out_, name);
+    endChunk(at);
+}
+
+void LwobWriter::polygons(const std::vector<std::vector<uint16_t>>& polygons, uint16_t surface) {
+    size_t at = beginChunk("POLS");
+    for (const std::vector<uint16_t>& polygon : polygons) {
+        out_.be16(uint16_t(polygon.size()));
+        for (uint16_t point : polygon) out_.be16(point);
+        out_.be16(surface);
+    }
+    endChunk(at);
+}
+
+void LwobWriter::surface(const std::string& name, float red, float green, float blue) {
+    size_t at = beginChunk("SURF");
+    evenPaddedName(out_, name);
+    out_.tag("COLR");
+    out_.be16(4);
+    out_.u8(colourByte(red));
+    out_.u8(colourByte(green));
+    out_.u8(colourByte(blue));
+    out_.u8(0);
+    out_.tag("FLAG");
+    out_.be16(2);
+    out_.be16(0x0004);  // smoothing
+    out_.tag("DIFF");
+    out_.be16(2);
+    out_.be16(205);  // 80 % diffuse, in 1/256
+    endChunk(at);
+}
+
+Bytes LwobWriter::finish() {
+    out_.patchBe32(4, uint32_t(out_.size() - 8));
+    return out_.take();
+}
+
 Bytes writeLwob(const Mesh& mesh) {
     checkIndices(mesh);
     if (mesh.surface.empty()) throw std::runtime_error("object without a surface name");
-    ByteWriter out;
-    out.tag("FORM");
-    out.be32(0);
-    out.tag("LWOB");
-
-    size_t at = beginChunk(out, "PNTS");
-    for (const Vec3& p : mesh.points) {
-        out.beFloat(p.x);
-        out.beFloat(p.y);
-        out.beFloat(p.z);
-    }
-    endChunk(out, at);
-
-    at = beginChunk(out, "SRFS");
-    evenPaddedName(out, mesh.surface);
-    endChunk(out, at);
-
+    LwobWriter out;
+    out.points(mesh.points);
+    out.surfaceNames({mesh.surface});
     if (out.size() % 4 != 0)
         throw std::runtime_error(mesh.surface + ": surface name leaves POLS off a four-byte boundary");
-    at = beginChunk(out, "POLS");
+    std::vector<std::vector<uint16_t>> polygons;
     for (const Polygon& polygon : mesh.polygons) {
-        out.be16(uint16_t(polygon.corners.size()));
-        for (const Corner& corner : polygon.corners) out.be16(uint16_t(corner.point));
-        out.be16(1);  // the one surface of SRFS
+        std::vector<uint16_t>& points = polygons.emplace_back();
+        for (const Corner& corner : polygon.corners) points.push_back(uint16_t(corner.point));
     }
-    endChunk(out, at);
-
-    at = beginChunk(out, "SURF");
-    evenPaddedName(out, mesh.surface);
-    out.tag("COLR");
-    out.be16(4);
-    out.u8(colourByte(mesh.red));
-    out.u8(colourByte(mesh.green));
-    out.u8(colourByte(mesh.blue));
-    out.u8(0);
-    out.tag("FLAG");
-    out.be16(2);
-    out.be16(0x0004);  // smoothing
-    out.tag("DIFF");
-    out.be16(2);
-    out.be16(205);  // 80 % diffuse, in 1/256
-    endChunk(out, at);
-
-    out.patchBe32(4, uint32_t(out.size() - 8));
-    return out.take();
+    out.polygons(polygons, 1);  // the one surface of SRFS
+    out.surface(mesh.surface, mesh.red, mesh.green, mesh.blue);
+    return out.finish();
 }
 
 Bytes writeRawObject(const Mesh& mesh) {

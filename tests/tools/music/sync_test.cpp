@@ -58,7 +58,7 @@ std::vector<Change> pictureChanges() {
   ::dup2(savedOutput, STDOUT_FILENO);
   ::close(savedOutput);
   ::close(nowhere);
-  demo->shell.counter.secondStart = timeGetTime(*demo);
+  demo->shell.counter.secondStart = timeGetTime(demo->platform.clock);
 
   std::vector<Change> changes;
   // Far more frames than the run needs to reach its last part.
@@ -66,7 +66,7 @@ std::vector<Change> pictureChanges() {
     const float ticks = frame == 0 ? 0.0f : 1.0f;
     demo->shell.frameTicks = ticks;
     advanceClock(clock, ticks);
-    demo->shell.frameStart = timeGetTime(*demo);
+    demo->shell.frameStart = timeGetTime(demo->platform.clock);
     const float part = demo->sequence.partNumber;
     const int32_t name = demo->effects.sprite.spriteFrame;
     drawFrame(*demo);

@@ -1,0 +1,49 @@
+// The desktop demo's entry, written once over a platform's console, sound layer and clock: its
+// state in one object, the platform table, and the run in a window from start-up to the end.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/display/display_objects.h"
+#include "platform/openmpt/sound_table.h"
+#include "platform/posix/files.h"
+#include "platform/threads/worker_threads.h"
+#include "shell/demo.h"
+
+// All the platform's own state: the sound layer's (LiveSound) and the worker threads.
+template <typename Sound>
+struct DesktopPlatform {
+    Sound sound;
+    WorkerThreads workers{workersFromEnvironment()};
+};
+
+// The demo ends the process; the sound output is stopped first (the layer's BASS_Free) so that
+// nothing mixes while the process tears down what it uses.
+template <typename Sound>
+[[noreturn]] void endDesktopProcess(void* context, int status) {
+    BASS_Free(static_cast<DesktopPlatform<Sound>*>(context)->sound);
+    std::exit(status);
+}
+
+// The platform table: files over the C runtime's descriptors, the platform's clock, its sound
+// layer's table, the exit above and the worker threads.
+template <typename Sound>
+PlatformHooks desktopHooks(DesktopPlatform<Sound>& platform, ClockSource clock) {
+    PlatformHooks hooks;
+    hooks.files = posixFileAccess();
+    hooks.clock = clock;
+    hooks.sound = soundTableOf(platform.sound);
+    hooks.exit = {endDesktopProcess<Sound>, &platform};
+    hooks.workers = platform.workers.pool();
+    return hooks;
+}
+
+// The whole run: start-up, the window, the music and the frames until a key; never returns.
+template <typename Console, typename Sound>
+[[noreturn]] void runDesktopDemo(ClockSource clock) {
+    auto platform = std::make_unique<DesktopPlatform<Sound>>();
+    auto demo = std::make_unique<Demo>();
+    demo->platform = desktopHooks(*platform, clock);
+    runDemoInWindow<Console>(*demo, [&] { BASS_Free(platform->sound); });
+}
