@@ -6,7 +6,6 @@
 #include "assets/animations.h"
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
-#include "render/triangle.h"
 #include "shell/demo.h"
 #include "shell/rgb565.h"
 

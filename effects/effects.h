@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/loop_variants.h"
 #include "shell/workers.h"
 
 struct Random;
@@ -66,11 +67,7 @@ void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, R
 // benchmarks; all give the same results.
 using WaveRow = void (*)(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest,
                          int32_t& highest);
-struct WaveRowVariant {
-    const char* name;
-    WaveRow row;
-    bool usable;
-};
+using WaveRowVariant = LoopVariant<WaveRow>;
 constexpr int waveRowVariantCount = 2;
 extern const WaveRowVariant waveRowVariants[waveRowVariantCount];
 

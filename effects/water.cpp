@@ -69,25 +69,23 @@ __attribute__((target("avx2"))) void waveRowAvx2(const int32_t* current, int32_t
                                                  int32_t& lowest, int32_t& highest) {
     waveRowLoop(current, next, readColumn, lowest, highest);
 }
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
 #else
 void waveRowAvx2(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest, int32_t& highest) {
     waveRowLoop(current, next, readColumn, lowest, highest);
 }
-bool hasAvx2() { return false; }
 #endif
 
 }  // namespace
 
 const WaveRowVariant waveRowVariants[waveRowVariantCount] = {
     {"baseline", waveRowBaseline, true},
-    {"avx2", waveRowAvx2, hasAvx2()},
+    {"avx2", waveRowAvx2, processorHasAvx2()},
 };
 
 namespace {
 
 // The row loop this processor runs best, chosen when the program starts.
-const WaveRow waveRow = waveRowVariants[1].usable ? waveRowVariants[1].row : waveRowVariants[0].row;
+const WaveRow waveRow = widestUsable(waveRowVariants);
 
 // Sets the four cells of one drop in waterHeightsB; x is drawn before y.
 void dropOnce(Water& water, Random& random) {

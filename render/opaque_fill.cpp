@@ -103,15 +103,13 @@ __attribute__((target("avx512f"))) void fillOpaqueAvx512(const OpaqueRun& run) {
     }
 }
 
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-bool hasAvx512() { return __builtin_cpu_supports("avx512f"); }
 
 }  // namespace
 
 const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
     {"scalar", fillOpaqueScalar, true},
-    {"avx2", fillOpaqueAvx2, hasAvx2()},
-    {"avx512", fillOpaqueAvx512, hasAvx512()},
+    {"avx2", fillOpaqueAvx2, processorHasAvx2()},
+    {"avx512", fillOpaqueAvx512, processorHasAvx512()},
 };
 #else
 const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
@@ -121,12 +119,4 @@ const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
 };
 #endif
 
-namespace {
-OpaqueFill chooseOpaqueFill() {
-    for (int i = opaqueFillVariantCount - 1; i > 0; --i)
-        if (opaqueFillVariants[i].usable) return opaqueFillVariants[i].fill;
-    return fillOpaqueScalar;
-}
-}  // namespace
-
-const OpaqueFill fillOpaque = chooseOpaqueFill();
+const OpaqueFill fillOpaque = widestUsable(opaqueFillVariants);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "shell/loop_variants.h"
 #include "shell/numeric.h"
 
 // One span's opaque pixels from its first drawn column: count pixels (count >= 1); texel and
@@ -25,10 +26,6 @@ void fillOpaqueScalar(const OpaqueRun& run);
 extern const OpaqueFill fillOpaque;
 
 // Every loop built into this program and whether this processor can run it, for tests and benchmarks.
-struct OpaqueFillVariant {
-    const char* name;
-    OpaqueFill fill;
-    bool usable;
-};
+using OpaqueFillVariant = LoopVariant<OpaqueFill>;
 constexpr int opaqueFillVariantCount = 3;
 extern const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount];

@@ -11,7 +11,7 @@
 #include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
 
-// All the platform's own state: the sound layer's (SdlSound, WaveOutSound) and the worker threads.
+// All the platform's own state: the sound layer's (LiveSound) and the worker threads.
 template <typename Sound>
 struct DesktopPlatform {
     Sound sound;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,21 +40,28 @@ private:
     uint32_t red, green, blue, alpha;
 };
 
-// What every display layer's Console (the window the frames are shown in) shares: it is never
-// copied, and it holds whether a key (or closing the window) has ended the demo. A Console also
-// has open(title, width, height, format), update() (shows the frame loaded last, takes in the
-// window's events) and load(pixels, pitch) (takes a frame of the opened size and format).
-class ConsoleState {
+// The window the frames are shown in, declared once for every display layer: each layer (sdl/,
+// win32/) defines Console::State, its own window state, and these members over it. key() never
+// waits; update() shows the frame loaded last, paces the frames (or waits for the display) and
+// takes in the window's events.
+class Console {
 public:
-    ConsoleState(const ConsoleState&) = delete;
-    ConsoleState& operator=(const ConsoleState&) = delete;
-    // Never waits.
-    bool key() const { return keyPressed; }
+    Console();
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
 
-protected:
-    ConsoleState() = default;
-    ~ConsoleState() = default;
-    bool keyPressed = false;
+    // Opens the window for frames of width x height pixels in format (RGB565 only).
+    void open(const char* title, int width, int height, const Format& format);
+    bool key() const;
+    void update();
+    // Takes a frame of the opened size and format; rows are pitch bytes apart.
+    void load(const void* pixels, int pitch);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state;
 };
 
 // An off-screen image in system memory whose pixels have the chunky buffer's layout:

@@ -8,6 +8,19 @@
 #include <cstdlib>
 #include <string>
 
+// The SDL window, its renderer and streaming texture, the key state and the frame pacing.
+struct Console::State {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool keyPressed = false;
+    bool vsync = false;
+    bool videoStarted = false;
+    uint64_t lastShown = 0;       // performance counter at the last shown frame
+    uint64_t nextFrameDue = 0;    // when pacing: performance counter at which the next frame is due
+    int fastFrames = 0;           // consecutive frames shown much faster than any display refresh
+};
+
 namespace {
 
 constexpr int displayErrorStatus = 1;
@@ -111,110 +124,120 @@ void Error::report() const {
     std::exit(displayErrorStatus);
 }
 
-Console::Console() = default;
+// Steps of the console over its state, defined after the members that use them.
+static void pace(Console::State& s);
+static void pumpEvents(Console::State& s);
+
+Console::Console() : state(std::make_unique<State>()) {}
+
+bool Console::key() const { return state->keyPressed; }
 
 Console::~Console() {
-    if (texture != nullptr) SDL_DestroyTexture(texture);
-    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    State& s = *state;
+    if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
+    if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
+    if (s.window != nullptr) SDL_DestroyWindow(s.window);
+    if (s.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Console::open(const char* title, int width, int height, const Format& format) {
-    if (window != nullptr) throw Error("console is already open");
+    State& s = *state;
+    if (s.window != nullptr) throw Error("console is already open");
     if (!format.isRgb565()) throw Error("unsupported pixel format: only 16-bit RGB565 can be shown");
     if (width <= 0 || height <= 0) throw Error("invalid console size");
 
     // Ctrl-C and termination signals end the process as usual instead of posing as a key.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     startVideo();
-    videoStarted = true;
+    s.videoStarted = true;
 
     int scale = windowScale(width, height);
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              width * scale, height * scale, SDL_WINDOW_RESIZABLE);
-    if (window == nullptr) raiseSdlError();
-    SDL_SetWindowMinimumSize(window, width, height);
+    s.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                width * scale, height * scale, SDL_WINDOW_RESIZABLE);
+    if (s.window == nullptr) raiseSdlError();
+    SDL_SetWindowMinimumSize(s.window, width, height);
 
     // Prefer a renderer that waits for the display; any renderer will do otherwise.
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr) raiseSdlError();
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+    if (s.renderer == nullptr) raiseSdlError();
     SDL_RendererInfo info {};
-    if (SDL_GetRendererInfo(renderer, &info) != 0) raiseSdlError();
+    if (SDL_GetRendererInfo(s.renderer, &info) != 0) raiseSdlError();
     // Drivers without a display have nothing to wait for, whatever the renderer says.
     const char* driver = SDL_GetCurrentVideoDriver();
     bool headless = driver != nullptr && showsNoWindow(driver);
-    vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !headless;
+    s.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !headless;
 
     // Whole pixels, nearest-neighbour, the aspect kept with black bars when resized.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_RenderSetLogicalSize(renderer, width, height) != 0) raiseSdlError();
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture == nullptr) raiseSdlError();
+    if (SDL_RenderSetLogicalSize(s.renderer, width, height) != 0) raiseSdlError();
+    s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (s.texture == nullptr) raiseSdlError();
 
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_RaiseWindow(window);
+    SDL_RaiseWindow(s.window);
     // Take the keyboard even where no window manager hands it over; drivers without input
     // focus decline, which does not hinder the demo.
-    SDL_SetWindowInputFocus(window);
-    if (SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255) != 0) raiseSdlError();
-    if (SDL_RenderClear(renderer) != 0) raiseSdlError();
-    SDL_RenderPresent(renderer);
-    lastShown = SDL_GetPerformanceCounter();
-    nextFrameDue = lastShown + SDL_GetPerformanceFrequency() / pacedFramesPerSecond;
-    pumpEvents();
+    SDL_SetWindowInputFocus(s.window);
+    if (SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255) != 0) raiseSdlError();
+    if (SDL_RenderClear(s.renderer) != 0) raiseSdlError();
+    SDL_RenderPresent(s.renderer);
+    s.lastShown = SDL_GetPerformanceCounter();
+    s.nextFrameDue = s.lastShown + SDL_GetPerformanceFrequency() / pacedFramesPerSecond;
+    pumpEvents(s);
 }
 
 void Console::load(const void* pixels, int pitch) {
-    if (texture == nullptr) throw Error("console is not open");
-    if (SDL_UpdateTexture(texture, nullptr, pixels, pitch) != 0) raiseSdlError();
+    State& s = *state;
+    if (s.texture == nullptr) throw Error("console is not open");
+    if (SDL_UpdateTexture(s.texture, nullptr, pixels, pitch) != 0) raiseSdlError();
 }
 
 void Console::update() {
-    if (renderer == nullptr) throw Error("console is not open");
-    if (SDL_RenderClear(renderer) != 0) raiseSdlError();
-    if (SDL_RenderCopy(renderer, texture, nullptr, nullptr) != 0) raiseSdlError();
-    SDL_RenderPresent(renderer);
-    pace();
-    pumpEvents();
+    State& s = *state;
+    if (s.renderer == nullptr) throw Error("console is not open");
+    if (SDL_RenderClear(s.renderer) != 0) raiseSdlError();
+    if (SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr) != 0) raiseSdlError();
+    SDL_RenderPresent(s.renderer);
+    pace(s);
+    pumpEvents(s);
 }
 
-void Console::pace() {
+static void pace(Console::State& s) {
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const uint64_t period = frequency / pacedFramesPerSecond;
     uint64_t now = SDL_GetPerformanceCounter();
-    if (vsync) {
-        uint64_t micros = (now - lastShown) * 1000000u / frequency;
-        fastFrames = micros < implausibleFrameMicros ? fastFrames + 1 : 0;
-        if (fastFrames >= implausibleFrameRun) vsync = false;
-        lastShown = now;
-        nextFrameDue = now + period;
+    if (s.vsync) {
+        uint64_t micros = (now - s.lastShown) * 1000000u / frequency;
+        s.fastFrames = micros < implausibleFrameMicros ? s.fastFrames + 1 : 0;
+        if (s.fastFrames >= implausibleFrameRun) s.vsync = false;
+        s.lastShown = now;
+        s.nextFrameDue = now + period;
         return;
     }
     // Each frame is due one period after the previous one was due, so the rounding of the
     // millisecond waits does not add up; a frame that is already late starts afresh.
-    if (now < nextFrameDue) {
-        SDL_Delay(static_cast<Uint32>((nextFrameDue - now) * 1000u / frequency));
-        nextFrameDue += period;
+    if (now < s.nextFrameDue) {
+        SDL_Delay(static_cast<Uint32>((s.nextFrameDue - now) * 1000u / frequency));
+        s.nextFrameDue += period;
     } else {
-        nextFrameDue = now + period;
+        s.nextFrameDue = now + period;
     }
-    lastShown = SDL_GetPerformanceCounter();
+    s.lastShown = SDL_GetPerformanceCounter();
 }
 
-void Console::pumpEvents() {
+static void pumpEvents(Console::State& s) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
             case SDL_QUIT:
-                keyPressed = true;
+                s.keyPressed = true;
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) keyPressed = true;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) s.keyPressed = true;
                 break;
             case SDL_KEYDOWN:
-                if (!isModifierOnly(event.key.keysym.sym)) keyPressed = true;
+                if (!isModifierOnly(event.key.keysym.sym)) s.keyPressed = true;
                 break;
             default:
                 break;

@@ -10,5 +10,5 @@
 int main() {
     // A closed pipe on standard output must not end the demo with a signal instead of its status.
     std::signal(SIGPIPE, SIG_IGN);
-    runDesktopDemo<Console, SdlSound>(systemClock());
+    runDesktopDemo<Console, LiveSound>(systemClock());
 }

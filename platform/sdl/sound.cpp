@@ -22,7 +22,7 @@ constexpr int outputChannels = 2;
 constexpr int bytesPerFrame = outputChannels * static_cast<int>(sizeof(int16_t));
 
 void mix(void* context, Uint8* stream, int length) {
-    SdlSound& sound = *static_cast<SdlSound*>(context);
+    LiveSound& sound = *static_cast<LiveSound*>(context);
     size_t frames = static_cast<size_t>(length / bytesPerFrame);
     size_t rendered = 0;
     if (sound.playing && sound.module != nullptr) {
@@ -56,9 +56,9 @@ void silenceAlsaDiagnostics() {
 
 }  // namespace
 
-SdlSound::~SdlSound() { BASS_Free(*this); }
+LiveSound::~LiveSound() { BASS_Free(*this); }
 
-int BASS_Init(SdlSound& sound, int, uint32_t frequency, uint32_t, void*) {
+int BASS_Init(LiveSound& sound, int, uint32_t frequency, uint32_t, void*) {
     if (sound.device != 0) return 1;
     sound.failure.clear();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -98,7 +98,7 @@ uint16_t bufferFramesFor(int rate) {
     return static_cast<uint16_t>(frames);
 }
 
-uint32_t BASS_MusicLoad(SdlSound& sound, const char* file, uint32_t offset, uint32_t) {
+uint32_t BASS_MusicLoad(LiveSound& sound, const char* file, uint32_t offset, uint32_t) {
     sound.failure.clear();
     if (sound.device == 0) {
         sound.failure = "sound output is not initialised";
@@ -118,13 +118,13 @@ uint32_t BASS_MusicLoad(SdlSound& sound, const char* file, uint32_t offset, uint
     return sound.handle;
 }
 
-int BASS_Start(SdlSound& sound) {
+int BASS_Start(LiveSound& sound) {
     if (sound.device == 0) return 0;
     SDL_PauseAudioDevice(sound.device, 0);
     return 1;
 }
 
-int BASS_MusicPlay(SdlSound& sound, uint32_t handle) {
+int BASS_MusicPlay(LiveSound& sound, uint32_t handle) {
     if (sound.device == 0 || handle == 0) return 0;
     SDL_LockAudioDevice(sound.device);
     bool known = handle == sound.handle && sound.module != nullptr;
@@ -136,7 +136,7 @@ int BASS_MusicPlay(SdlSound& sound, uint32_t handle) {
     return known ? 1 : 0;
 }
 
-int BASS_Free(SdlSound& sound) {
+int BASS_Free(LiveSound& sound) {
     // Closing the device waits for the audio thread to finish: nothing mixes after this.
     if (sound.device != 0) {
         SDL_CloseAudioDevice(sound.device);

@@ -1,4 +1,5 @@
-// The sound layer: the six sound-library operations the demo calls, over libopenmpt and SDL2 audio.
+// The sound layer on Linux: the sound-library operations the demo calls (platform/openmpt/
+// sound_table.h), over libopenmpt and SDL2 audio. BASS_Free also ends the audio subsystem.
 #pragma once
 
 #include <cstdint>
@@ -20,11 +21,11 @@ uint16_t bufferFramesFor(int rate);
 // failed. Shared between the caller's thread and SDL's audio thread, which mixes with the device
 // lock held; module and playing are changed only under that lock. Releases what it holds when
 // destroyed.
-struct SdlSound {
-    SdlSound() = default;
-    ~SdlSound();
-    SdlSound(const SdlSound&) = delete;
-    SdlSound& operator=(const SdlSound&) = delete;
+struct LiveSound {
+    LiveSound() = default;
+    ~LiveSound();
+    LiveSound(const LiveSound&) = delete;
+    LiveSound& operator=(const LiveSound&) = delete;
 
     bool audioStarted = false;
     uint32_t device = 0;  // SDL_AudioDeviceID
@@ -36,18 +37,3 @@ struct SdlSound {
     bool playing = false;
     std::string failure;
 };
-
-// Opens the default audio output at the given rate (44100 Hz when 0), 16-bit stereo, paused.
-// Returns 0 when no audio output can be opened. The device, flags and window are not needed.
-int BASS_Init(SdlSound& sound, int device, uint32_t frequency, uint32_t flags, void* window);
-// Reads a module file into memory (a regular file of at most 64 MiB, from byte offset on) and
-// hands it to libopenmpt. Returns a nonzero handle, or 0 when the file is missing, unreadable
-// or not a module. The module repeats forever once played, its hard Amiga panning narrowed
-// to 60 % stereo separation.
-uint32_t BASS_MusicLoad(SdlSound& sound, const char* file, uint32_t offset, uint32_t flags);
-// Lets the output run.
-int BASS_Start(SdlSound& sound);
-// Starts the loaded module with this handle from its beginning.
-int BASS_MusicPlay(SdlSound& sound, uint32_t handle);
-// Stops the output and releases the module and the audio subsystem; safe at any time.
-int BASS_Free(SdlSound& sound);

@@ -8,6 +8,24 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The window, the last frame loaded (rows of width pixels), the key state and the frame pacing.
+struct Console::State {
+    void* window = nullptr;       // HWND
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> frame;
+    bool keyPressed = false;
+    int64_t frequency = 1;        // performance counter ticks per second
+    int64_t nextFrameDue = 0;     // performance counter at which the next frame is due
+};
+
+// Steps of the console over its state.
+static void keyDown(Console::State& s, uintptr_t virtualKey);
+static void present(Console::State& s);
+static void paint(Console::State& s, void* deviceContext);
+static void pace(Console::State& s);
+static void pumpMessages(Console::State& s);
+
 namespace {
 
 constexpr int displayErrorStatus = 1;
@@ -47,7 +65,7 @@ bool isModifierOnly(WPARAM key) {
 }
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* console = reinterpret_cast<Console*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* state = reinterpret_cast<Console::State*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
         case WM_NCCREATE: {
             auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -56,7 +74,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         }
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            if (console != nullptr) console->keyDown(wParam);
+            if (state != nullptr) keyDown(*state, wParam);
             // Alt and F10 alone would open the (absent) window menu and stall the frame loop.
             if (message == WM_SYSKEYDOWN && wParam != VK_F4) return 0;
             break;
@@ -64,7 +82,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             return 0;
         case WM_CLOSE:
             // Closing is the same as a key: the frame loop ends the demo in its orderly way.
-            if (console != nullptr) console->closeRequested();
+            if (state != nullptr) state->keyPressed = true;
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
@@ -76,10 +94,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
             // Every pixel of the client area is painted, bars included: no flicker from erasing.
             return 1;
         case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            if (console != nullptr) console->paint(dc);
-            EndPaint(window, &paint);
+            PAINTSTRUCT painting;
+            HDC dc = BeginPaint(window, &painting);
+            if (state != nullptr) paint(*state, dc);
+            EndPaint(window, &painting);
             return 0;
         }
         default:
@@ -116,22 +134,26 @@ void Error::report() const {
     std::exit(displayErrorStatus);
 }
 
-Console::Console() = default;
+Console::Console() : state(std::make_unique<State>()) {}
+
+bool Console::key() const { return state->keyPressed; }
 
 Console::~Console() {
-    if (window != nullptr) {
-        DestroyWindow(static_cast<HWND>(window));
+    State& s = *state;
+    if (s.window != nullptr) {
+        DestroyWindow(static_cast<HWND>(s.window));
         UnregisterClassA(windowClassName, GetModuleHandleA(nullptr));
     }
 }
 
 void Console::open(const char* title, int openWidth, int openHeight, const Format& format) {
-    if (window != nullptr) throw Error("console is already open");
+    State& s = *state;
+    if (s.window != nullptr) throw Error("console is already open");
     if (!format.isRgb565()) throw Error("unsupported pixel format: only 16-bit RGB565 can be shown");
     if (openWidth <= 0 || openHeight <= 0) throw Error("invalid console size");
-    width = openWidth;
-    height = openHeight;
-    frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    s.width = openWidth;
+    s.height = openHeight;
+    s.frame.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 0);
 
     // Whole device pixels: without this a high-DPI desktop would blur the scaled picture.
     SetProcessDPIAware();
@@ -142,11 +164,11 @@ void Console::open(const char* title, int openWidth, int openHeight, const Forma
     windowClass.hInstance = instance;
     windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     windowClass.lpszClassName = windowClassName;
-    if (RegisterClassA(&windowClass) == 0) raiseWindowsError("cannot register the window class");
+    if (RegisterClassA(&windowClass) == 0) raiseWindowsError("cannot register the s.window class");
 
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    const int scale = windowScale(width, height);
-    RECT frameRect {0, 0, width * scale, height * scale};
+    const int scale = windowScale(s.width, s.height);
+    RECT frameRect {0, 0, s.width * scale, s.height * scale};
     AdjustWindowRect(&frameRect, style, FALSE);
     const int outerWidth = frameRect.right - frameRect.left;
     const int outerHeight = frameRect.bottom - frameRect.top;
@@ -155,12 +177,12 @@ void Console::open(const char* title, int openWidth, int openHeight, const Forma
     const int x = work.left + std::max(0, (static_cast<int>(work.right - work.left) - outerWidth) / 2);
     const int y = work.top + std::max(0, (static_cast<int>(work.bottom - work.top) - outerHeight) / 2);
     HWND created = CreateWindowExA(0, windowClassName, title, style, x, y, outerWidth, outerHeight, nullptr,
-                                   nullptr, instance, this);
+                                   nullptr, instance, &s);
     if (created == nullptr) {
         UnregisterClassA(windowClassName, instance);
-        raiseWindowsError("cannot create the window");
+        raiseWindowsError("cannot create the s.window");
     }
-    window = created;
+    s.window = created;
 
     ShowWindow(created, SW_SHOWNORMAL);
     SetForegroundWindow(created);
@@ -169,53 +191,55 @@ void Console::open(const char* title, int openWidth, int openHeight, const Forma
 
     LARGE_INTEGER ticksPerSecond;
     QueryPerformanceFrequency(&ticksPerSecond);
-    frequency = ticksPerSecond.QuadPart;
-    nextFrameDue = performanceCounter() + frequency / pacedFramesPerSecond;
-    pumpMessages();
+    s.frequency = ticksPerSecond.QuadPart;
+    s.nextFrameDue = performanceCounter() + s.frequency / pacedFramesPerSecond;
+    pumpMessages(s);
 }
 
 void Console::load(const void* pixels, int pitch) {
-    if (window == nullptr) throw Error("console is not open");
+    State& s = *state;
+    if (s.window == nullptr) throw Error("console is not open");
     const auto* rows = static_cast<const uint8_t*>(pixels);
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(reinterpret_cast<const uint16_t*>(rows + static_cast<size_t>(y) * pitch), width,
-                    frame.begin() + static_cast<ptrdiff_t>(y) * width);
+    for (int y = 0; y < s.height; ++y) {
+        std::copy_n(reinterpret_cast<const uint16_t*>(rows + static_cast<size_t>(y) * pitch), s.width,
+                    s.frame.begin() + static_cast<ptrdiff_t>(y) * s.width);
     }
 }
 
 void Console::update() {
-    if (window == nullptr) throw Error("console is not open");
-    present();
-    pace();
-    pumpMessages();
+    State& s = *state;
+    if (s.window == nullptr) throw Error("console is not open");
+    present(s);
+    pace(s);
+    pumpMessages(s);
 }
 
-void Console::keyDown(uintptr_t virtualKey) {
-    if (!isModifierOnly(virtualKey)) keyPressed = true;
+static void keyDown(Console::State& s, uintptr_t virtualKey) {
+    if (!isModifierOnly(virtualKey)) s.keyPressed = true;
 }
 
-void Console::present() {
-    HWND handle = static_cast<HWND>(window);
+static void present(Console::State& s) {
+    HWND handle = static_cast<HWND>(s.window);
     HDC dc = GetDC(handle);
-    if (dc == nullptr) raiseWindowsError("cannot draw into the window");
-    paint(dc);
+    if (dc == nullptr) raiseWindowsError("cannot draw into the s.window");
+    paint(s, dc);
     ReleaseDC(handle, dc);
 }
 
 // The frame scaled nearest-neighbour to the largest 16:10 rectangle of the client area, centred,
 // with black bars beside or above and below it.
-void Console::paint(void* deviceContext) {
+static void paint(Console::State& s, void* deviceContext) {
     HDC dc = static_cast<HDC>(deviceContext);
     RECT client {};
-    GetClientRect(static_cast<HWND>(window), &client);
+    GetClientRect(static_cast<HWND>(s.window), &client);
     const int clientWidth = client.right;
     const int clientHeight = client.bottom;
     if (clientWidth <= 0 || clientHeight <= 0) return;  // minimised
     int shownWidth = clientWidth;
-    int shownHeight = static_cast<int>(static_cast<int64_t>(clientWidth) * height / width);
+    int shownHeight = static_cast<int>(static_cast<int64_t>(clientWidth) * s.height / s.width);
     if (shownHeight > clientHeight) {
         shownHeight = clientHeight;
-        shownWidth = static_cast<int>(static_cast<int64_t>(clientHeight) * width / height);
+        shownWidth = static_cast<int>(static_cast<int64_t>(clientHeight) * s.width / s.height);
     }
     const int left = (clientWidth - shownWidth) / 2;
     const int top = (clientHeight - shownHeight) / 2;
@@ -231,8 +255,8 @@ void Console::paint(void* deviceContext) {
 
     BitfieldInfo info {};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = -height;  // rows from the top, as in the chunky buffer
+    info.header.biWidth = s.width;
+    info.header.biHeight = -s.height;  // rows from the top, as in the chunky buffer
     info.header.biPlanes = 1;
     info.header.biBitCount = 16;
     info.header.biCompression = BI_BITFIELDS;
@@ -240,24 +264,24 @@ void Console::paint(void* deviceContext) {
     info.masks[1] = 0x07E0;
     info.masks[2] = 0x001F;
     SetStretchBltMode(dc, COLORONCOLOR);  // nearest neighbour
-    StretchDIBits(dc, left, top, shownWidth, shownHeight, 0, 0, width, height, frame.data(),
+    StretchDIBits(dc, left, top, shownWidth, shownHeight, 0, 0, s.width, s.height, s.frame.data(),
                   reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
 }
 
 // GDI offers no wait for the display: each frame is due one period after the previous one was
 // due, so the rounding of the millisecond sleeps does not add up; a late frame starts afresh.
-void Console::pace() {
-    const int64_t period = frequency / pacedFramesPerSecond;
+static void pace(Console::State& s) {
+    const int64_t period = s.frequency / pacedFramesPerSecond;
     const int64_t now = performanceCounter();
-    if (now < nextFrameDue) {
-        Sleep(static_cast<DWORD>((nextFrameDue - now) * 1000 / frequency));
-        nextFrameDue += period;
+    if (now < s.nextFrameDue) {
+        Sleep(static_cast<DWORD>((s.nextFrameDue - now) * 1000 / s.frequency));
+        s.nextFrameDue += period;
     } else {
-        nextFrameDue = now + period;
+        s.nextFrameDue = now + period;
     }
 }
 
-void Console::pumpMessages() {
+static void pumpMessages(Console::State& s) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);

@@ -25,5 +25,5 @@ void binaryStream(FILE* stream) {
 int main() {
     binaryStream(stdout);
     binaryStream(stderr);
-    runDesktopDemo<Console, WaveOutSound>(systemClock());
+    runDesktopDemo<Console, LiveSound>(systemClock());
 }

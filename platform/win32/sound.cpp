@@ -147,11 +147,11 @@ struct WaveOutDevice {
     }
 };
 
-WaveOutSound::WaveOutSound() = default;
+LiveSound::LiveSound() = default;
 
-WaveOutSound::~WaveOutSound() { BASS_Free(*this); }
+LiveSound::~LiveSound() { BASS_Free(*this); }
 
-int BASS_Init(WaveOutSound& sound, int, uint32_t frequency, uint32_t, void*) {
+int BASS_Init(LiveSound& sound, int, uint32_t frequency, uint32_t, void*) {
     if (sound.device != nullptr) return 1;
     sound.failure.clear();
     auto device = std::make_unique<WaveOutDevice>();
@@ -160,7 +160,7 @@ int BASS_Init(WaveOutSound& sound, int, uint32_t frequency, uint32_t, void*) {
     return 1;
 }
 
-uint32_t BASS_MusicLoad(WaveOutSound& sound, const char* file, uint32_t offset, uint32_t) {
+uint32_t BASS_MusicLoad(LiveSound& sound, const char* file, uint32_t offset, uint32_t) {
     sound.failure.clear();
     if (sound.device == nullptr) {
         sound.failure = "sound output is not initialised";
@@ -183,12 +183,12 @@ uint32_t BASS_MusicLoad(WaveOutSound& sound, const char* file, uint32_t offset, 
     return sound.handle;
 }
 
-int BASS_Start(WaveOutSound& sound) {
+int BASS_Start(LiveSound& sound) {
     if (sound.device == nullptr) return 0;
     return waveOutRestart(sound.device->output) == MMSYSERR_NOERROR ? 1 : 0;
 }
 
-int BASS_MusicPlay(WaveOutSound& sound, uint32_t handle) {
+int BASS_MusicPlay(LiveSound& sound, uint32_t handle) {
     if (sound.device == nullptr || handle == 0 || handle != sound.handle) return 0;
     WaveOutDevice& device = *sound.device;
     std::lock_guard<std::mutex> guard(device.lock);
@@ -198,7 +198,7 @@ int BASS_MusicPlay(WaveOutSound& sound, uint32_t handle) {
     return 1;
 }
 
-int BASS_Free(WaveOutSound& sound) {
+int BASS_Free(LiveSound& sound) {
     // Destroying the device stops its thread first: nothing mixes after this.
     sound.device.reset();
     sound.handle = 0;

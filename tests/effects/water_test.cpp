@@ -277,12 +277,12 @@ TEST(WaveRowLoops, EveryLoopGivesTheBaselineResults) {
 
         std::vector<int32_t> baseNext = previous, baseRead(stride);
         int32_t baseLow = 0, baseHigh = 0;
-        waveRowVariants[0].row(current, baseNext.data(), baseRead.data(), baseLow, baseHigh);
+        waveRowVariants[0].loop(current, baseNext.data(), baseRead.data(), baseLow, baseHigh);
         for (const WaveRowVariant& loop : waveRowVariants) {
             if (!loop.usable) continue;
             std::vector<int32_t> next = previous, read(stride);
             int32_t low = 1, high = -1;
-            loop.row(current, next.data(), read.data(), low, high);
+            loop.loop(current, next.data(), read.data(), low, high);
             EXPECT_EQ(next, baseNext) << loop.name << " trial " << trial;
             EXPECT_EQ(read, baseRead) << loop.name << " trial " << trial;
             EXPECT_EQ(low, baseLow) << loop.name;

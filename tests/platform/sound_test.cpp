@@ -35,7 +35,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     std::string directory;
-    SdlSound sound;
+    LiveSound sound;
 };
 
 TEST_F(SoundLayer, ReportsTheExpectedVersion) {

@@ -67,7 +67,7 @@ TEST_F(OpaqueLoops, EveryLoopDrawsWhatTheScalarLoopDraws) {
                 run.shade = first;
                 run.dshade = (last - first) / length;
                 const std::vector<uint16_t> expected = fill(fillOpaqueScalar, run);
-                const std::vector<uint16_t> actual = fill(loop.fill, run);
+                const std::vector<uint16_t> actual = fill(loop.loop, run);
                 ASSERT_EQ(actual, expected) << loop.name << ", length " << length << ", from u " << c.u << " v "
                                             << c.v;
             }

@@ -281,7 +281,7 @@ void BM_OpaqueFill(benchmark::State& state, int variant) {
         const OpaqueRun run{demo.shell.chunkyBuffer + row * screenWidth + 40, length, (10 + row) * fixedOne,
                             row * fixedOne, 4 * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4, fixedOne,
                             demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable};
-        loop.fill(run);
+        loop.loop(run);
         benchmark::ClobberMemory();
         pixels += length;
         row = row == screenHeight - 1 ? 0 : row + 1;

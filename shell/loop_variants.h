@@ -1,0 +1,27 @@
+// Inner loops built for more than one instruction set: a table of them, and the one to run.
+#pragma once
+
+// One build of a loop: its name (for tests and benchmarks) and whether this processor runs it.
+template <typename Loop>
+struct LoopVariant {
+    const char* name;
+    Loop loop;
+    bool usable;
+};
+
+// The widest usable loop of a table ordered from the plainest (always usable) to the widest.
+template <typename Loop, int count>
+Loop widestUsable(const LoopVariant<Loop> (&variants)[count]) {
+    for (int i = count - 1; i > 0; --i)
+        if (variants[i].usable) return variants[i].loop;
+    return variants[0].loop;
+}
+
+// Whether the processor has the x86 extensions the wide loops are built for.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+inline bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+inline bool processorHasAvx512() { return __builtin_cpu_supports("avx512f"); }
+#else
+inline bool processorHasAvx2() { return false; }
+inline bool processorHasAvx512() { return false; }
+#endif
