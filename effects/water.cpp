@@ -70,9 +70,7 @@ __attribute__((target("avx2"))) void waveRowAvx2(const int32_t* current, int32_t
     waveRowLoop(current, next, readColumn, lowest, highest);
 }
 #else
-void waveRowAvx2(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest, int32_t& highest) {
-    waveRowLoop(current, next, readColumn, lowest, highest);
-}
+const WaveRow waveRowAvx2 = waveRowBaseline;   // never chosen: the processor has no AVX2
 #endif
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
 #include "render/render.h"
 #include "render/scan.h"
-#include "render/span.h"
 #include "render/triangle.h"
 #include "scene/scene.h"
 #include "shell/numeric.h"
@@ -75,13 +74,7 @@ void drawBandJob(void* context, int32_t worker) {
     for (int b = depthBucketCount - 1; b >= 0; --b) {
         for (const FaceNode* node = render.depthBuckets[b]; node != nullptr; node = node->next) {
             if (faceMissesRows(*job.scene, *node, band.first, band.end)) continue;
-            prepareFace(*job.scene, *node, triangle);
-            const SpanSource source = spanSourceOf(render, job.textureBank, triangle);
-            scanTriangle(triangle, edges, source, render.renderTarget, band, render.rowWork);
-            if (triangle.secondTriangle) {
-                prepareSecondTriangle(*job.scene, *node, triangle);
-                scanTriangle(triangle, edges, source, render.renderTarget, band, render.rowWork);
-            }
+            drawFace(render, *job.scene, job.textureBank, *node, triangle, edges, band, render.rowWork);
         }
     }
 }

@@ -165,13 +165,17 @@ SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, con
     return {textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
 }
 
-void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
-    TriangleRecord& tri = *render.triangleRecord;
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+              TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
     prepareFace(scene, node, tri);
     const SpanSource source = spanSourceOf(render, textureBank, tri);
-    scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
+    scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     if (tri.secondTriangle) {
         prepareSecondTriangle(scene, node, tri);
-        scanTriangle(tri, render.edgeRecords, source, render.renderTarget);
+        scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     }
+}
+
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
+    drawFace(render, scene, textureBank, node, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
 }

@@ -10,6 +10,7 @@ struct Renderer;
 struct Scene;
 struct EdgeRecord;
 struct SpanSource;
+struct RowBand;
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
 constexpr int triangleRecordStorageBytes = 20256;
@@ -54,6 +55,11 @@ static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 // Draws the triangle of one depth-bucket node into the render target: load its corners from the
 // scene's view points and shades, clip, project around its object's centre, scan (once or twice).
 void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node);
+
+// The same in a worker's own triangle and edge records, drawing only the rows of its band;
+// rowWork as for scanTriangle.
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+              TriangleRecord& triangle, EdgeRecord* edges, RowBand band, uint32_t* rowWork);
 
 // The steps of drawFace. prepareFace loads the node's corners, clips and projects them, leaving
 // the triangle ready to scan; when the clip leaves a second triangle (secondTriangle set),
