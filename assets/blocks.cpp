@@ -18,7 +18,7 @@ constexpr const char* blockNames[] = {
     "the object records",     "the view points",     "the vertex normals",  "the vertex shades",
     "the triangles",          "the triangle indices", "the face nodes",     "the triangle record",
     "the title pictures",     "the fade picture",    "the object points",   "the object triangles",
-    "the depth buckets",      "data/nightowl3",      "the animation bank",
+    "the depth buckets",      "the workers' depth buckets", "the screen points", "data/nightowl3",      "the animation bank",
 };
 static_assert(sizeof blockNames / sizeof blockNames[0] == blockCount, "one name per block");
 
@@ -101,6 +101,8 @@ Problem layOutBlock(Demo& demo, BlockId id) {
     case blockObjectPoints: return takeArray(demo, id, points, scene.objectPoints);
     case blockObjectTriangles: return takeArray(demo, id, triangles, scene.objectTriangles);
     case blockDepthBuckets: return take(demo, id, depthBucketBytes, render.depthBuckets);
+    case blockWorkerBuckets: return take(demo, id, workerBucketBytes, render.workerBuckets);
+    case blockScreenPoints: return takeArray(demo, id, points, render.screenPoints);
     case blockNightOwl: return take(demo, id, unusedBlockBytes[4], assets.unusedBlocks[4]);
     case blockAnimationBank:
     case blockCount: break;

@@ -41,6 +41,8 @@ enum BlockId {
     blockObjectPoints,
     blockObjectTriangles,
     blockDepthBuckets,
+    blockWorkerBuckets,
+    blockScreenPoints,
     blockNightOwl,
     blockAnimationBank,  // sized by its files: the animation loader allocates it
     blockCount

@@ -1,5 +1,9 @@
-// Back-face and near culling, painter's-order depth buckets, and the far-to-near walk.
+// Projection of the view points, back-face and near culling into painter's-order depth buckets
+// (shared out between the workers), and the far-to-near walk that draws them.
 #include "render/render.h"
+
+#include <algorithm>
+
 #include "render/scan.h"
 #include "render/triangle.h"
 #include "scene/scene.h"
@@ -10,47 +14,132 @@ namespace {
 constexpr int depthBucketBias = 100;
 constexpr int64_t nearestDepth = -depthBucketBias;
 constexpr int64_t farthestDepth = depthBucketCount - 1 - depthBucketBias;
-}  // namespace
 
-void clearDepthBuckets(Renderer& render) {
-    for (int b = 0; b < depthBucketCount; ++b) render.depthBuckets[b] = nullptr;
+// The heads of one worker's bucket lists.
+FaceNode** bucketList(const Renderer& render, int32_t list) {
+    return list == 0 ? render.depthBuckets : render.workerBuckets + (list - 1) * depthBucketCount;
 }
 
-void sortFaces(Renderer& render, const Scene& scene) {
+// Calls visit(object, first, end) with the part of each active object's items (points or faces,
+// counted by countOf) that falls in the worker's share: of all the active objects' items in
+// object order, worker w of n takes those numbered total * w / n up to total * (w + 1) / n - 1.
+template <typename CountOf, typename Visit>
+void visitShare(const Scene& scene, int32_t worker, int32_t workers, CountOf countOf, Visit visit) {
+    int64_t total = 0;
+    for (int i = 0; i < objectCount; ++i)
+        if (isOn(scene.objectRecords[i].active)) total += countOf(scene.meshBuffers[i]);
+    const int64_t shareFirst = total * worker / workers, shareEnd = total * (worker + 1) / workers;
+    int64_t base = 0;
+    for (int i = 0; i < objectCount && base < shareEnd; ++i) {
+        if (!isOn(scene.objectRecords[i].active)) continue;
+        const int64_t count = countOf(scene.meshBuffers[i]);
+        const int64_t first = std::max<int64_t>(shareFirst - base, 0), end = std::min(shareEnd - base, count);
+        if (first < end) visit(i, static_cast<int32_t>(first), static_cast<int32_t>(end));
+        base += count;
+    }
+}
+
+void projectPoints(Renderer& render, const Scene& scene, int object, int32_t first, int32_t end) {
+    const SceneObject& owner = scene.objectRecords[object];
+    const MeshBuffers& mesh = scene.meshBuffers[object];
+    ScreenPoint* screen = render.screenPoints + (mesh.viewPoints - scene.viewPoints);
+    for (int32_t i = first; i < end; ++i) screen[i] = projectPoint(mesh.viewPoints[i], owner.centerX, owner.centerY);
+}
+
+// Links faces first..end-1 of the object, those facing the camera and not wholly in front of
+// the near plane, at the head of the bucket of their average depth.
+void fileFaces(FaceNode** buckets, const Renderer& render, const Scene& scene, int object, int32_t first,
+               int32_t end) {
     const int32_t nearDepth = truncToInt32(nearZ);
     const Point4* view = scene.viewPoints;
-    FaceNode** buckets = render.depthBuckets;
+    const ScreenPoint* screen = render.screenPoints;
+    const MeshBuffers& mesh = scene.meshBuffers[object];
+    for (int32_t t = first; t < end; ++t) {
+        MeshTriangle& face = mesh.triangles[t];
+        const Point4& p0 = view[face.vertex0];
+        const Point4& p1 = view[face.vertex1];
+        const Point4& p2 = view[face.vertex2];
+        const int64_t z0 = truncToInt32(p0.z), z1 = truncToInt32(p1.z), z2 = truncToInt32(p2.z);
 
-    for (int i = 0; i < objectCount; ++i) {
-        if (!isOn(scene.objectRecords[i].active)) continue;
-        const MeshBuffers& mesh = scene.meshBuffers[i];
-        for (int t = 0; t < mesh.triangleCount; ++t) {
-            MeshTriangle& face = mesh.triangles[t];
-            const Point4& p0 = view[face.vertex0];
-            const Point4& p1 = view[face.vertex1];
-            const Point4& p2 = view[face.vertex2];
-            const int64_t z0 = truncToInt32(p0.z), z1 = truncToInt32(p1.z), z2 = truncToInt32(p2.z);
+        // D = -P0 . (P1 x P2) in double; only faces running clockwise on screen have D < 0.
+        const double x0 = p0.x, y0 = p0.y, zd0 = p0.z;
+        const double x1 = p1.x, y1 = p1.y, zd1 = p1.z;
+        const double x2 = p2.x, y2 = p2.y, zd2 = p2.z;
+        const double d = (x1 * y0 - x0 * y1) * zd2 + (x0 * zd1 - x1 * zd0) * y2 + (y1 * zd0 - y0 * zd1) * x2;
+        if (!(d < 0.0)) continue;
 
-            // D = -P0 . (P1 x P2) in double; only faces running clockwise on screen have D < 0.
-            const double x0 = p0.x, y0 = p0.y, zd0 = p0.z;
-            const double x1 = p1.x, y1 = p1.y, zd1 = p1.z;
-            const double x2 = p2.x, y2 = p2.y, zd2 = p2.z;
-            const double d = (x1 * y0 - x0 * y1) * zd2 + (x0 * zd1 - x1 * zd0) * y2 + (y1 * zd0 - y0 * zd1) * x2;
-            if (!(d < 0.0)) continue;
+        if (z0 < nearDepth && z1 < nearDepth && z2 < nearDepth) continue;
 
-            if (z0 < nearDepth && z1 < nearDepth && z2 < nearDepth) continue;
+        const int64_t depth = (z0 + z1 + z2) / 3;
+        if (depth < nearestDepth || depth > farthestDepth) continue;
 
-            const int64_t depth = (z0 + z1 + z2) / 3;
-            if (depth < nearestDepth || depth > farthestDepth) continue;
+        FaceNode& node = mesh.faceNodes[t];
+        FaceNode*& head = buckets[depth + depthBucketBias];
+        if (p0.z < nearZ || p1.z < nearZ || p2.z < nearZ) {
+            node.topRow = INT16_MIN;
+            node.bottomRow = INT16_MAX;
+        } else {
+            // A 16.16 row shifted down fits 16 bits.
+            const int32_t y0 = screen[face.vertex0].y, y1 = screen[face.vertex1].y, y2 = screen[face.vertex2].y;
+            node.topRow = static_cast<int16_t>(std::min({y0, y1, y2}) >> fixedShift);
+            node.bottomRow = static_cast<int16_t>(std::max({y0, y1, y2}) >> fixedShift);
+        }
+        node.face = &face;
+        node.next = head;
+        head = &node;
+    }
+}
 
-            FaceNode& node = mesh.faceNodes[t];
-            FaceNode*& head = buckets[depth + depthBucketBias];
-            node.face = &face;
-            node.next = head;
-            head = &node;
+struct SortJob {
+    Renderer* render;
+    const Scene* scene;
+    int32_t workers;
+};
+
+// The points first, all of them: a worker's faces may use points another worker projects.
+void projectShare(void* context, int32_t worker) {
+    const SortJob& job = *static_cast<const SortJob*>(context);
+    if (worker >= job.workers) return;
+    visitShare(
+        *job.scene, worker, job.workers, [](const MeshBuffers& mesh) { return mesh.pointCount; },
+        [&](int object, int32_t first, int32_t end) { projectPoints(*job.render, *job.scene, object, first, end); });
+}
+
+void sortShare(void* context, int32_t worker) {
+    const SortJob& job = *static_cast<const SortJob*>(context);
+    if (worker >= job.workers) return;
+    FaceNode** buckets = bucketList(*job.render, worker);
+    for (int b = 0; b < depthBucketCount; ++b) buckets[b] = nullptr;
+    visitShare(
+        *job.scene, worker, job.workers, [](const MeshBuffers& mesh) { return mesh.triangleCount; },
+        [&](int object, int32_t first, int32_t end) { fileFaces(buckets, *job.render, *job.scene, object, first, end); });
+}
+
+// Calls draw(node) for every sorted face, far to near; within a bucket the later workers' lists
+// come first, as the later faces of one list would.
+template <typename Draw>
+void walkBuckets(const Renderer& render, Draw draw) {
+    for (int b = depthBucketCount - 1; b >= 0; --b) {
+        for (int32_t list = render.bucketLists - 1; list >= 0; --list) {
+            const FaceNode* node = bucketList(render, list)[b];
+            while (node) {
+                draw(*node);
+                node = node->next;   // read after the face is drawn
+            }
         }
     }
 }
+
+}  // namespace
+
+void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers) {
+    SortJob job{&render, &scene, workerCount(workers)};
+    render.bucketLists = job.workers;
+    runOnWorkers(workers, projectShare, &job);
+    runOnWorkers(workers, sortShare, &job);
+}
+
+void sortFaces(Renderer& render, const Scene& scene) { sortFaces(render, scene, WorkerPool{}); }
 
 namespace {
 
@@ -67,16 +156,19 @@ struct BandJob {
 void drawBandJob(void* context, int32_t worker) {
     const BandJob& job = *static_cast<const BandJob*>(context);
     if (worker >= job.workers) return;
-    Renderer& render = *job.render;   // rowWork: each worker adds to the rows of its band only
+    Renderer& render = *job.render;
+    // Counted here and written back at the end: the renderer's rows lie beside what the other
+    // workers read for every face, and writing them row by row would take those cache lines
+    // away from them.
+    uint32_t rowWork[renderRows] = {};
     const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
     EdgeRecord edges[3];
     TriangleRecord triangle;
-    for (int b = depthBucketCount - 1; b >= 0; --b) {
-        for (const FaceNode* node = render.depthBuckets[b]; node != nullptr; node = node->next) {
-            if (faceMissesRows(*job.scene, *node, band.first, band.end)) continue;
-            drawFace(render, *job.scene, job.textureBank, *node, triangle, edges, band, render.rowWork);
-        }
-    }
+    walkBuckets(render, [&](const FaceNode& node) {
+        if (faceMissesRows(node, band)) return;
+        drawFace(render, *job.scene, job.textureBank, node, triangle, edges, band, rowWork);
+    });
+    for (int32_t y = band.first; y < band.end; ++y) render.rowWork[y] = rowWork[y];
 }
 
 }  // namespace
@@ -99,13 +191,7 @@ void shareRows(Renderer& render, int32_t workers) {
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
-    for (int b = depthBucketCount - 1; b >= 0; --b) {
-        const FaceNode* node = render.depthBuckets[b];
-        while (node) {
-            drawFace(render, scene, textureBank, *node);
-            node = node->next;   // read after the face is drawn
-        }
-    }
+    walkBuckets(render, [&](const FaceNode& node) { drawFace(render, scene, textureBank, node); });
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {

@@ -22,10 +22,21 @@ constexpr int renderRows = 200;          // rows the polygons are clipped to, wh
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
 constexpr size_t depthBucketBytes = depthBucketCount * sizeof(FaceNode*) > 10240 ? depthBucketCount * sizeof(FaceNode*)
                                                                                 : 10240;
+// The bucket lists of workers 1 and up; worker 0 files into depthBuckets.
+constexpr size_t workerBucketBytes = size_t{maxWorkers - 1} * depthBucketCount * sizeof(FaceNode*);
+
+// A view point projected around its object's centre: 16.16 pixel column and row.
+struct ScreenPoint {
+    int32_t x, y;
+};
+static_assert(sizeof(ScreenPoint) == 8);
 
 struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level
-    FaceNode** depthBuckets = nullptr;      // depthBucketCount heads
+    FaceNode** depthBuckets = nullptr;      // depthBucketCount heads: the faces worker 0 sorted
+    FaceNode** workerBuckets = nullptr;     // depthBucketCount heads for each of workers 1.. in turn
+    int32_t bucketLists = 1;                // how many workers' lists the last sort filled
+    ScreenPoint* screenPoints = nullptr;    // one per view point, for the active objects' points
     TriangleRecord* triangleRecord = nullptr;
     EdgeRecord* edgeRecords = nullptr;      // three per triangle
     uint16_t* renderTarget = nullptr;
@@ -38,9 +49,12 @@ struct Renderer {
 
 // Fills the shade table: every 15-bit colour at every level.
 void buildGouraudTable(Renderer& render);
-void clearDepthBuckets(Renderer& render);
-// Links every front-facing, not wholly near-clipped face of the active objects into the bucket
-// of its average depth.
+// Projects the view points of the active objects (screenPoints) and links every front-facing,
+// not wholly near-clipped face of theirs into the bucket of its average depth, emptying the
+// buckets first. With every worker of the pool, each projects a share of the points and sorts a
+// share of the faces, in object order, into lists of its own: walking the lists of each bucket
+// from the last worker's to the first's gives the faces in the order one list would hold them.
+void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers);
 void sortFaces(Renderer& render, const Scene& scene);
 // Draws the buckets far to near into the render target, texturing from the bank: alone, or with
 // every worker of the pool, each drawing its band of rows.

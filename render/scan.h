@@ -12,10 +12,6 @@ struct SpanSource;
 constexpr int scanRows = renderRows;
 constexpr int32_t missingEdge = -1;
 
-// The rows first..end-1 one worker draws; an edge is walked only over the rows it has there.
-struct RowBand {
-    int32_t first, end;
-};
 constexpr RowBand wholeScreen{0, scanRows};
 
 // One edge, set up from its upper to its lower corner and advanced to its first visible row.

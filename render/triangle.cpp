@@ -1,6 +1,7 @@
 // Triangle set-up: load a face's corners, clip them at the near plane, project, and scan.
 #include "render/triangle.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "render/render.h"
@@ -71,25 +72,8 @@ void projectCorner(TriangleCorner& corner, float cx, float cy) {
     corner.screenY = projectAxis(cy, corner.y, corner.z);
 }
 
-bool faceMissesRows(const Scene& scene, const FaceNode& node, int32_t firstRow, int32_t endRow) {
-    const MeshTriangle& face = *node.face;
-    const Point4* view = scene.viewPoints;
-    const Point4* corners[3] = {&view[face.vertex0], &view[face.vertex1], &view[face.vertex2]};
-    for (const Point4* p : corners)
-        if (p->z < nearZ) return false;   // clipped: the clip moves the corners
-    // A corner projects to cy + 300 y / z. Multiplied through by z (positive here) the tests
-    // need no division: above when that lies below firstRow - 1, below when above endRow + 1.
-    // The row's width of margin covers rounding, so a face said to miss truly misses; one that
-    // misses by less is drawn and finds its rows empty.
-    const double cy = scene.objectRecords[face.owner].centerY;
-    const double aboveLine = cy - (firstRow - 1.0), belowLine = cy - (endRow + 1.0);
-    bool above = true, below = true;
-    for (const Point4* p : corners) {
-        const double along = static_cast<double>(p->y) * projectionScale, z = p->z;
-        above = above && along + aboveLine * z < 0.0;
-        below = below && along + belowLine * z > 0.0;
-    }
-    return above || below;
+ScreenPoint projectPoint(const Point4& point, float cx, float cy) {
+    return {projectAxis(cx, point.x, point.z), projectAxis(cy, point.y, point.z)};
 }
 
 void clipNearPlane(TriangleRecord& tri) {
@@ -125,28 +109,38 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void prepareFace(const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
+void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
     const MeshTriangle& face = *node.face;
     const Point4* viewPoints = scene.viewPoints;
     const int32_t* shades = scene.vertexShades;
 
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
+    bool clipped = false;
     for (int k = 0; k < 3; ++k) {
         const Point4& p = viewPoints[vertex[k]];
         tri.corner[k].x = p.x;
         tri.corner[k].y = p.y;
         tri.corner[k].z = p.z;
         tri.shade[k] = shades[vertex[k]];
+        clipped = clipped || p.z < nearZ;
     }
     for (int k = 0; k < 4; ++k) tri.texCoord[k] = {face.uv[2 * k], face.uv[2 * k + 1]};
     tri.textureOffset = face.textureOffset;
     tri.secondTriangle = false;
 
-    clipNearPlane(tri);
-
     const SceneObject& owner = scene.objectRecords[face.owner];
     tri.blendMode = owner.blendMode;
-    for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], owner.centerX, owner.centerY);
+    if (clipped) {
+        clipNearPlane(tri);
+        for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], owner.centerX, owner.centerY);
+    } else {
+        // Unclipped corners are the view points themselves, already projected around this centre.
+        for (int k = 0; k < 3; ++k) {
+            const ScreenPoint& screen = render.screenPoints[vertex[k]];
+            tri.corner[k].screenX = screen.x;
+            tri.corner[k].screenY = screen.y;
+        }
+    }
     setWrapCorner(tri, face);
 }
 
@@ -167,7 +161,7 @@ SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, con
 
 void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
               TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
-    prepareFace(scene, node, tri);
+    prepareFace(render, scene, node, tri);
     const SpanSource source = spanSourceOf(render, textureBank, tri);
     scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     if (tri.secondTriangle) {

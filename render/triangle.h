@@ -8,9 +8,13 @@
 
 struct Renderer;
 struct Scene;
+struct ScreenPoint;
 struct EdgeRecord;
 struct SpanSource;
-struct RowBand;
+// The rows first..end-1 one worker draws; an edge is walked only over the rows it has there.
+struct RowBand {
+    int32_t first, end;
+};
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
 constexpr int triangleRecordStorageBytes = 20256;
@@ -63,13 +67,16 @@ void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textur
 
 // The steps of drawFace. prepareFace loads the node's corners, clips and projects them, leaving
 // the triangle ready to scan; when the clip leaves a second triangle (secondTriangle set),
-// prepareSecondTriangle turns the record into it.
-void prepareFace(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
+// prepareSecondTriangle turns the record into it. A face the near plane does not clip takes its
+// corners' projections from the renderer's screen points, which sortFaces made this frame.
+void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
 void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
-// Whether the face, unclipped, lies on screen wholly above row firstRow or below row endRow
-// by a row or more, so that scanning it there would draw nothing; a face nearer the band, or
-// one the near plane clips, is not said to miss (scanning finds what it draws). No division.
-bool faceMissesRows(const Scene& scene, const FaceNode& node, int32_t firstRow, int32_t endRow);
+// Whether scanning the sorted face would draw nothing in the band's rows: the rows its edges walk
+// (noted in its node by the sort) lie wholly above or below the band. Exact: a face that reaches
+// the band's rows is never said to miss.
+inline bool faceMissesRows(const FaceNode& node, RowBand band) {
+    return node.bottomRow <= band.first || node.topRow >= band.end;
+}
 // What a prepared triangle's spans read.
 SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& triangle);
 
@@ -77,5 +84,7 @@ SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, con
 // second triangle: secondTriangle, a and b are set and corner 4 holds the second new point.
 void clipNearPlane(TriangleRecord& triangle);
 
-// Projects a camera-space corner around the screen centre (cx, cy) to 16.16 pixels.
+// Projects a camera-space corner around the screen centre (cx, cy) to 16.16 pixels; projectPoint
+// does the same for a view point.
 void projectCorner(TriangleCorner& corner, float cx, float cy);
+ScreenPoint projectPoint(const Point4& point, float cx, float cy);

@@ -62,10 +62,14 @@ struct TriangleAttributes {
 };
 TriangleAttributes attributesOf(const TriangleAttributeRecord& record);
 
-// A depth-bucket node: every triangle owns one; they are relinked every frame.
+// A depth-bucket node: every triangle owns one; they are relinked every frame. The sort also
+// notes the screen rows the face's edges walk: from its top corner's row up to, not including,
+// its bottom corner's; the whole 16-bit range when the near plane clips it (the clip moves the
+// corners).
 struct FaceNode {
     FaceNode* next;
     MeshTriangle* face;
+    int16_t topRow = INT16_MIN, bottomRow = INT16_MAX;
 };
 
 // One object's views into the global arrays, in the order the loader builds them.

@@ -366,8 +366,7 @@ void sequenceStep(Demo& demo) {
 
     transformObjects(demo.scene, demo.shell.frameTicks);
     shadeVertices(demo.scene);
-    clearDepthBuckets(demo.render);
-    sortFaces(demo.render, demo.scene);
+    sortFaces(demo.render, demo.scene, demo.platform.workers);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
     drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers);

@@ -180,11 +180,14 @@ protected:
         std::fill_n(scene.textureSlot(1), textureSlotTexels, uint16_t{0x7FFF});
         scene.setTexture(0, 0, {{{0, 0}, {0, 0}, {0, 0}}}, 1);
     }
+    // Sets the corners in camera space and projects them, as the sort does each frame.
     void place(Point4 a, Point4 b, Point4 c) {
         Point4* v = scene.demo().scene.viewPoints;
         v[0] = a;
         v[1] = b;
         v[2] = c;
+        scene.object(0).active = 1.0f;
+        sortFaces(scene.demo().render, scene.demo().scene);
     }
     void draw() {
         FaceNode node{nullptr, &scene.triangle(0, 0)};
@@ -255,38 +258,45 @@ TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
     EXPECT_EQ(rowsDrawn, 125);   // rows 25..149
 }
 
-// A worker passes over a face that misses its band before preparing it: every face said to miss
-// must be one whose scan draws nothing there, or the band's pixels would change; faces a row or
-// more away are said to miss, nearer ones are left to the scan.
-TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThere) {
+// A worker passes over a face that misses its band before preparing it, by the rows the sort
+// noted. The test is exact: a face said to miss draws nothing in the band, and one not said to
+// miss draws there (a clipped face is never said to miss: the clip moves its corners).
+TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThereAndNoOtherDoes) {
     struct Case {
-        Point4 a, b, c;   // screen rows 70..130 unless clipped
+        Point4 a, b, c;   // screen rows 70..129 unless clipped
         RowBand band;
         bool misses;
     };
     const Point4 a{-30, -30, 300, 0}, b{30, -30, 300, 0}, c{-30, 30, 300, 0};
-    const Point4 near{-30, 30, 60, 0};   // outside the near plane: the clip moves the corners
+    const Point4 near{-30, 30, 60, 0};
     const Case cases[] = {
-        {a, b, c, {0, 60}, true},      {a, b, c, {0, 68}, true},    {a, b, c, {0, 69}, false},
-        {a, b, c, {0, 70}, false},     {a, b, c, {60, 71}, false},  {a, b, c, {132, 200}, true},
-        {a, b, c, {131, 200}, false},  {a, b, c, {130, 200}, false}, {a, b, c, {0, 200}, false},
+        {a, b, c, {0, 60}, true},       {a, b, c, {0, 70}, true},     {a, b, c, {0, 71}, false},
+        {a, b, c, {60, 71}, false},     {a, b, c, {129, 200}, false}, {a, b, c, {130, 200}, true},
+        {a, b, c, {131, 200}, true},    {a, b, c, {0, 200}, false},   {a, b, c, {100, 101}, false},
         {a, b, near, {190, 200}, false},
     };
+    for (int v = 0; v < 3; ++v) scene.demo().scene.vertexShades[v] = 16 << 16;
     for (const Case& k : cases) {
         place(k.a, k.b, k.c);
         std::fill(scene.target().begin(), scene.target().end(), uint16_t{0});
-        FaceNode node{nullptr, &scene.triangle(0, 0)};
+        const FaceNode& node = scene.demo().scene.meshBuffers[0].faceNodes[0];   // as the sort left it
+        ASSERT_EQ(node.face, &scene.triangle(0, 0));
         const Scene& world = scene.demo().scene;
-        EXPECT_EQ(faceMissesRows(world, node, k.band.first, k.band.end), k.misses) << k.band.first << ".." << k.band.end;
+        const Renderer& render = scene.demo().render;
+        EXPECT_EQ(faceMissesRows(node, k.band), k.misses) << k.band.first << ".." << k.band.end;
         TriangleRecord triangle;
         EdgeRecord edges[3];
         uint32_t rowWork[renderRows] = {};
-        prepareFace(world, node, triangle);
-        const SpanSource source = spanSourceOf(scene.demo().render, scene.demo().assets.textureBank, triangle);
+        prepareFace(render, world, node, triangle);
+        const SpanSource source = spanSourceOf(render, scene.demo().assets.textureBank, triangle);
         scanTriangle(triangle, edges, source, scene.target().data(), k.band, rowWork);
-        if (!k.misses) continue;
-        EXPECT_EQ(covered(), 0) << k.band.first << ".." << k.band.end;
-        EXPECT_EQ(std::count(rowWork, rowWork + renderRows, 0u), renderRows);
+        const bool drew = std::count(scene.target().begin(), scene.target().end(), uint16_t{0}) < screenPixels;
+        if (k.misses) {
+            EXPECT_FALSE(drew) << k.band.first << ".." << k.band.end;
+            EXPECT_EQ(std::count(rowWork, rowWork + renderRows, 0u), renderRows);
+        } else if (k.c.z >= nearZ) {
+            EXPECT_TRUE(drew) << k.band.first << ".." << k.band.end;
+        }
     }
 }
 

@@ -30,7 +30,6 @@ protected:
         return -1;
     }
     void sort() {
-        clearDepthBuckets(scene.demo().render);
         sortFaces(scene.demo().render, scene.demo().scene);
     }
     RenderScene scene;
@@ -103,43 +102,55 @@ TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
     EXPECT_EQ(scene.demo().render.depthBuckets[400]->next, nullptr);
 }
 
-// Overlapping squares drawn through the buckets: farther first, and at equal depth the
-// lower-numbered object last, so it ends on top.
-TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
-    TestMesh square{{{-1, -1, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}}};
-    RenderScene scene({square, square, square, square});
-    const uint16_t colours[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
-    for (int i = 0; i < 4; ++i) {
-        std::fill_n(scene.textureSlot(i), textureSlotTexels, colours[i]);
-        for (int t = 0; t < 2; ++t) scene.setTexture(i, t, {{{0, 0}, {0, 0}, {0, 0}}}, i);
-        scene.object(i).active = 1.0f;
-    }
-    // Object 0 far and large, object 1 near and small in the middle, objects 2 and 3 side by
-    // side at one depth, overlapping in columns 150..169.
-    auto put = [&](int object, float cx, float half, float z) {
-        Point4* v = scene.demo().scene.meshBuffers[object].viewPoints;
-        const Point4* p = scene.demo().scene.meshBuffers[object].points;
-        for (int k = 0; k < 4; ++k) v[k] = {p[k].x * half, p[k].y * half, z, 0};
-        scene.object(object).centerX = cx;
-    };
-    put(0, 160, 120, 600);   // 60 pixels each side
-    put(1, 160, 10, 200);    // 15 pixels each side
-    put(2, 140, 30, 300);    // 30 pixels each side: columns 110..169
-    put(3, 180, 30, 300);    // columns 150..209
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) scene.demo().scene.vertexShades[scene.triangle(i, 0).vertex0 + k] = 16 << 16;
-    Demo& demo = scene.demo();
-    clearDepthBuckets(demo.render);
-    sortFaces(demo.render, demo.scene);
-    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
+// A pool that runs each job for its workers one after another on this thread, the last first.
+void runOneAfterAnother(void* pool, WorkerJob job, void* context) {
+    for (int32_t w = *static_cast<const int32_t*>(pool) - 1; w >= 0; --w) job(context, w);
+}
 
-    auto at = [&](int colour) { return scene.gouraud(colours[colour], 16); };
-    EXPECT_EQ(scene.pixel(101, 45), at(0));    // only the far square
-    EXPECT_EQ(scene.pixel(160, 100), at(1));   // the near square over everything
-    EXPECT_EQ(scene.pixel(155, 80), at(2));    // 2 and 3 overlap: object 2 drawn last
-    EXPECT_EQ(scene.pixel(120, 80), at(2));
-    EXPECT_EQ(scene.pixel(200, 80), at(3));
-    EXPECT_EQ(scene.pixel(10, 10), 0);
+// Overlapping squares drawn through the buckets: farther first, and at equal depth the
+// lower-numbered object last, so it ends on top. Sorted and drawn by several workers, each
+// sorting its share of the 8 faces into lists of its own and drawing its band of rows, the
+// squares come out the same: with 3 workers object 2's face under (155, 80) and object 3's
+// faces fall in different lists.
+TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
+    for (int32_t workers : {1, 2, 3, 4}) {
+        SCOPED_TRACE(workers);
+        TestMesh square{{{-1, -1, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}}};
+        RenderScene scene({square, square, square, square});
+        const uint16_t colours[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
+        for (int i = 0; i < 4; ++i) {
+            std::fill_n(scene.textureSlot(i), textureSlotTexels, colours[i]);
+            for (int t = 0; t < 2; ++t) scene.setTexture(i, t, {{{0, 0}, {0, 0}, {0, 0}}}, i);
+            scene.object(i).active = 1.0f;
+        }
+        // Object 0 far and large, object 1 near and small in the middle, objects 2 and 3 side by
+        // side at one depth, overlapping in columns 150..169.
+        auto put = [&](int object, float cx, float half, float z) {
+            Point4* v = scene.demo().scene.meshBuffers[object].viewPoints;
+            const Point4* p = scene.demo().scene.meshBuffers[object].points;
+            for (int k = 0; k < 4; ++k) v[k] = {p[k].x * half, p[k].y * half, z, 0};
+            scene.object(object).centerX = cx;
+        };
+        put(0, 160, 120, 600);   // 60 pixels each side
+        put(1, 160, 10, 200);    // 15 pixels each side
+        put(2, 140, 30, 300);    // 30 pixels each side: columns 110..169
+        put(3, 180, 30, 300);    // columns 150..209
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < 4; ++k) scene.demo().scene.vertexShades[scene.triangle(i, 0).vertex0 + k] = 16 << 16;
+        Demo& demo = scene.demo();
+        int32_t count = workers;
+        const WorkerPool pool{workers, runOneAfterAnother, &count};
+        sortFaces(demo.render, demo.scene, pool);
+        drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, pool);
+
+        auto at = [&](int colour) { return scene.gouraud(colours[colour], 16); };
+        EXPECT_EQ(scene.pixel(101, 45), at(0));    // only the far square
+        EXPECT_EQ(scene.pixel(160, 100), at(1));   // the near square over everything
+        EXPECT_EQ(scene.pixel(155, 80), at(2));    // 2 and 3 overlap: object 2 drawn last
+        EXPECT_EQ(scene.pixel(120, 80), at(2));
+        EXPECT_EQ(scene.pixel(200, 80), at(3));
+        EXPECT_EQ(scene.pixel(10, 10), 0);
+    }
 }
 
 }  // namespace

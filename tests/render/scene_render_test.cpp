@@ -64,7 +64,6 @@ TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
 
     transformObjects(demo.scene, demo.shell.frameTicks);
     shadeVertices(demo.scene);
-    clearDepthBuckets(demo.render);
     sortFaces(demo.render, demo.scene);
     drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
 
