@@ -178,16 +178,39 @@ void shareRows(Renderer& render, int32_t workers) {
     // are shared out too.
     uint64_t total = 0;
     for (int y = 0; y < renderRows; ++y) total += uint64_t{render.rowWork[y]} + 1;
+    double speedSum = 0.0;
+    bool timed = true;
+    for (int32_t w = 0; w < workers; ++w) {
+        timed = timed && render.workerSpeed[w] > 0.0;
+        speedSum += render.workerSpeed[w];
+    }
     render.bandStart[0] = 0;
     uint64_t sum = 0;
+    double speedBefore = 0.0;
     int y = 0;
     for (int32_t w = 1; w < workers; ++w) {
-        const uint64_t share = total * static_cast<uint64_t>(w) / static_cast<uint64_t>(workers);
+        speedBefore += render.workerSpeed[w - 1];
+        const uint64_t share = timed ? static_cast<uint64_t>(static_cast<double>(total) * (speedBefore / speedSum))
+                                     : total * static_cast<uint64_t>(w) / static_cast<uint64_t>(workers);
         while (y < renderRows && sum + render.rowWork[y] + 1 <= share) sum += uint64_t{render.rowWork[y++]} + 1;
         render.bandStart[w] = y;
     }
     render.bandStart[workers] = renderRows;
     for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
+}
+
+void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers) {
+    if (workers.jobNanoseconds == nullptr) return;
+    for (int32_t w = 0, count = workerCount(workers); w < count; ++w) {
+        uint64_t work = 0;
+        for (int32_t y = render.bandStart[w]; y < render.bandStart[w + 1]; ++y) work += uint64_t{render.rowWork[y]} + 1;
+        const uint64_t nanoseconds = workers.jobNanoseconds[w];
+        if (nanoseconds == 0) continue;
+        const double speed = static_cast<double>(work) / static_cast<double>(nanoseconds);
+        // Half from this frame, half from the ones before: quick to follow, slow to swing.
+        double& known = render.workerSpeed[w];
+        known = known > 0.0 ? (known + speed) * 0.5 : speed;
+    }
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
@@ -202,4 +225,5 @@ void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* text
     }
     shareRows(render, job.workers);
     runOnWorkers(workers, drawBandJob, &job);
+    noteWorkerSpeeds(render, workers);
 }

@@ -45,6 +45,10 @@ struct Renderer {
     // of each worker's band for the next (worker w draws rows bandStart[w] to bandStart[w + 1] - 1).
     uint32_t rowWork[renderRows] = {};
     int32_t bandStart[maxWorkers + 1] = {};
+    // The work each worker drew per nanosecond, over recent frames; 0 until the pool has timed
+    // it. Processors of one machine run at different speeds when other programs share them, so
+    // each band is sized to its worker's speed. Bands never change what is drawn.
+    double workerSpeed[maxWorkers] = {};
 };
 
 // Fills the shade table: every 15-bit colour at every level.
@@ -60,6 +64,9 @@ void sortFaces(Renderer& render, const Scene& scene);
 // every worker of the pool, each drawing its band of rows.
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
-// Splits the rows into one band per worker, each with about the same share of the last frame's
-// work, and starts counting the work afresh.
+// Splits the rows into one band per worker, each with a share of the last frame's work in
+// proportion to its worker's speed (equal shares until every speed is known), and starts
+// counting the work afresh.
 void shareRows(Renderer& render, int32_t workers);
+// Notes each worker's speed on the band it drew, from the pool's timing of the drawing job.
+void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers);

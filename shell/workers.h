@@ -16,6 +16,9 @@ struct WorkerPool {
     int32_t count = 1;
     void (*run)(void* pool, WorkerJob job, void* context) = nullptr;
     void* pool = nullptr;
+    // When the pool measures it: how long each worker spent on its part of the last job run, in
+    // nanoseconds (count entries). The core uses it only to share out work, never in a result.
+    const uint64_t* jobNanoseconds = nullptr;
 };
 
 // Workers the frame uses: the pool's count, 1 without a pool, never above maxWorkers.

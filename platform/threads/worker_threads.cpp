@@ -47,7 +47,14 @@ WorkerThreads::~WorkerThreads() {
     for (std::thread& t : threads_) t.join();
 }
 
-WorkerPool WorkerThreads::pool() { return {count_, &WorkerThreads::run, this}; }
+WorkerPool WorkerThreads::pool() { return {count_, &WorkerThreads::run, this, jobNanoseconds_}; }
+
+void WorkerThreads::work(int32_t worker) {
+    const auto start = std::chrono::steady_clock::now();
+    job_(context_, worker);
+    const auto took = std::chrono::steady_clock::now() - start;
+    jobNanoseconds_[worker] = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+}
 
 void WorkerThreads::run(void* self, WorkerJob job, void* context) {
     auto& threads = *static_cast<WorkerThreads*>(self);
@@ -56,7 +63,7 @@ void WorkerThreads::run(void* self, WorkerJob job, void* context) {
     threads.pending_.store(threads.count_ - 1, std::memory_order_relaxed);
     threads.generation_.fetch_add(1, std::memory_order_release);
     threads.wake();
-    job(context, 0);
+    threads.work(0);
     threads.await([&] { return threads.pending_.load(std::memory_order_acquire) == 0; });
 }
 
@@ -66,7 +73,7 @@ void WorkerThreads::serve(int32_t worker) {
         await([&] { return generation_.load(std::memory_order_acquire) != seen; });
         seen = generation_.load(std::memory_order_acquire);
         if (stop_.load(std::memory_order_relaxed)) return;
-        job_(context_, worker);
+        work(worker);
         if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake();
     }
 }

@@ -30,6 +30,8 @@ private:
     template <typename Done>
     void await(Done done);
     void wake();
+    // Runs the worker's part of the current job and notes how long it took.
+    void work(int32_t worker);
 
     int32_t count_;
     WorkerJob job_ = nullptr;
@@ -42,6 +44,8 @@ private:
     std::mutex sleepLock_;
     std::condition_variable sleeping_;
     std::vector<std::thread> threads_;
+    // Each worker's time on its part of the last job; written before the worker reports done.
+    uint64_t jobNanoseconds_[maxWorkers] = {};
 };
 
 // Workers to draw with: TUNNEL_WORKERS from the environment when it holds a whole number

@@ -1,4 +1,5 @@
-// Face culling and depth buckets: which faces are kept, where they are filed, the drawing order.
+// Face culling and depth buckets: which faces are kept, where they are filed, the drawing order,
+// and how the rows are shared out between the drawing workers.
 #include <gtest/gtest.h>
 
 #include "support/render_scene.h"
@@ -151,6 +152,53 @@ TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
         EXPECT_EQ(scene.pixel(200, 80), at(3));
         EXPECT_EQ(scene.pixel(10, 10), 0);
     }
+}
+
+// Rows are shared out by last frame's work (one more per row) in proportion to the workers'
+// speeds, equal shares until every speed is known.
+TEST(ShareRows, GivesEachWorkerWorkInProportionToItsSpeed) {
+    struct Case {
+        std::vector<double> speeds;
+        std::vector<int32_t> bandStarts;   // bandStart[1..workers - 1]
+    };
+    const Case cases[] = {
+        {{0.0, 0.0}, {100}},
+        {{1.0, 0.0}, {100}},          // one speed not known yet: equal shares
+        {{2.0, 1.0}, {133}},
+        {{1.0, 3.0}, {50}},
+        {{1.0, 1.0, 2.0}, {50, 100}},
+    };
+    for (const Case& k : cases) {
+        auto render = std::make_unique<Renderer>();
+        const auto workers = static_cast<int32_t>(k.speeds.size());
+        for (int y = 0; y < renderRows; ++y) render->rowWork[y] = 9;   // 10 a row with the one more
+        for (int32_t w = 0; w < workers; ++w) render->workerSpeed[w] = k.speeds[w];
+        shareRows(*render, workers);
+        EXPECT_EQ(render->bandStart[0], 0);
+        for (int32_t w = 1; w < workers; ++w) EXPECT_EQ(render->bandStart[w], k.bandStarts[w - 1]) << k.speeds[0];
+        EXPECT_EQ(render->bandStart[workers], renderRows);
+        EXPECT_EQ(std::count(render->rowWork, render->rowWork + renderRows, 0u), renderRows);
+    }
+}
+
+// A worker's speed is its band's work over the time the pool measured, averaged with the speed
+// it had; a worker the pool did not time keeps its speed.
+TEST(ShareRows, WorkerSpeedsFollowThePoolsTimes) {
+    auto render = std::make_unique<Renderer>();
+    for (int y = 0; y < renderRows; ++y) render->rowWork[y] = 9;
+    render->bandStart[0] = 0;
+    render->bandStart[1] = 50;   // 500 units of work
+    render->bandStart[2] = renderRows;   // 1500
+    uint64_t nanoseconds[2] = {1000, 1000};
+    const WorkerPool pool{2, runOneAfterAnother, nullptr, nanoseconds};
+    noteWorkerSpeeds(*render, pool);
+    EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.5);
+    EXPECT_DOUBLE_EQ(render->workerSpeed[1], 1.5);
+    nanoseconds[0] = 500;   // now 1.0: the average is 0.75
+    nanoseconds[1] = 0;     // not timed
+    noteWorkerSpeeds(*render, pool);
+    EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.75);
+    EXPECT_DOUBLE_EQ(render->workerSpeed[1], 1.5);
 }
 
 }  // namespace
