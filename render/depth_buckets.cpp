@@ -75,7 +75,8 @@ void fileFaces(FaceNode** buckets, const Renderer& render, const Scene& scene, i
 
         FaceNode& node = mesh.faceNodes[t];
         FaceNode*& head = buckets[depth + depthBucketBias];
-        if (p0.z < nearZ || p1.z < nearZ || p2.z < nearZ) {
+        node.clipped = p0.z < nearZ || p1.z < nearZ || p2.z < nearZ;
+        if (node.clipped) {
             node.topRow = INT16_MIN;
             node.bottomRow = INT16_MAX;
         } else {

@@ -111,26 +111,22 @@ void clipNearPlane(TriangleRecord& tri) {
 
 void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
     const MeshTriangle& face = *node.face;
-    const Point4* viewPoints = scene.viewPoints;
     const int32_t* shades = scene.vertexShades;
-
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
-    bool clipped = false;
-    for (int k = 0; k < 3; ++k) {
-        const Point4& p = viewPoints[vertex[k]];
-        tri.corner[k].x = p.x;
-        tri.corner[k].y = p.y;
-        tri.corner[k].z = p.z;
-        tri.shade[k] = shades[vertex[k]];
-        clipped = clipped || p.z < nearZ;
-    }
+    for (int k = 0; k < 3; ++k) tri.shade[k] = shades[vertex[k]];
     for (int k = 0; k < 4; ++k) tri.texCoord[k] = {face.uv[2 * k], face.uv[2 * k + 1]};
     tri.textureOffset = face.textureOffset;
     tri.secondTriangle = false;
 
     const SceneObject& owner = scene.objectRecords[face.owner];
     tri.blendMode = owner.blendMode;
-    if (clipped) {
+    if (node.clipped) {
+        for (int k = 0; k < 3; ++k) {
+            const Point4& p = scene.viewPoints[vertex[k]];
+            tri.corner[k].x = p.x;
+            tri.corner[k].y = p.y;
+            tri.corner[k].z = p.z;
+        }
         clipNearPlane(tri);
         for (int k = 0; k < 3; ++k) projectCorner(tri.corner[k], owner.centerX, owner.centerY);
     } else {

@@ -67,8 +67,9 @@ void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textur
 
 // The steps of drawFace. prepareFace loads the node's corners, clips and projects them, leaving
 // the triangle ready to scan; when the clip leaves a second triangle (secondTriangle set),
-// prepareSecondTriangle turns the record into it. A face the near plane does not clip takes its
-// corners' projections from the renderer's screen points, which sortFaces made this frame.
+// prepareSecondTriangle turns the record into it. A face its node says is not clipped takes its
+// corners' projections from the renderer's screen points, which sortFaces made this frame, and
+// leaves their camera-space x, y, z unloaded.
 void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
 void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
 // Whether scanning the sorted face would draw nothing in the band's rows: the rows its edges walk

@@ -63,13 +63,14 @@ struct TriangleAttributes {
 TriangleAttributes attributesOf(const TriangleAttributeRecord& record);
 
 // A depth-bucket node: every triangle owns one; they are relinked every frame. The sort also
-// notes the screen rows the face's edges walk: from its top corner's row up to, not including,
-// its bottom corner's; the whole 16-bit range when the near plane clips it (the clip moves the
-// corners).
+// notes whether the near plane clips the face and the screen rows its edges walk: from its top
+// corner's row up to, not including, its bottom corner's; the whole 16-bit range when it is
+// clipped (the clip moves the corners). A node made elsewhere counts as clipped.
 struct FaceNode {
     FaceNode* next;
     MeshTriangle* face;
     int16_t topRow = INT16_MIN, bottomRow = INT16_MAX;
+    bool clipped = true;
 };
 
 // One object's views into the global arrays, in the order the loader builds them.
