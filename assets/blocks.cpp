@@ -18,7 +18,8 @@ constexpr const char* blockNames[] = {
     "the object records",     "the view points",     "the vertex normals",  "the vertex shades",
     "the triangles",          "the triangle indices", "the face nodes",     "the triangle record",
     "the title pictures",     "the fade picture",    "the object points",   "the object triangles",
-    "the depth buckets",      "the workers' depth buckets", "the screen points", "data/nightowl3",      "the animation bank",
+    "the depth buckets",      "the workers' depth buckets", "the bucket counts", "the screen points",
+    "the drawing order",      "data/nightowl3",      "the animation bank",
 };
 static_assert(sizeof blockNames / sizeof blockNames[0] == blockCount, "one name per block");
 
@@ -102,7 +103,9 @@ Problem layOutBlock(Demo& demo, BlockId id) {
     case blockObjectTriangles: return takeArray(demo, id, triangles, scene.objectTriangles);
     case blockDepthBuckets: return take(demo, id, depthBucketBytes, render.depthBuckets);
     case blockWorkerBuckets: return take(demo, id, workerBucketBytes, render.workerBuckets);
+    case blockBucketCounts: return take(demo, id, bucketCountBytes, render.bucketCounts);
     case blockScreenPoints: return takeArray(demo, id, points, render.screenPoints);
+    case blockDrawOrder: return takeArray(demo, id, triangles, render.drawOrder);
     case blockNightOwl: return take(demo, id, unusedBlockBytes[4], assets.unusedBlocks[4]);
     case blockAnimationBank:
     case blockCount: break;

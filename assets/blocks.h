@@ -42,7 +42,9 @@ enum BlockId {
     blockObjectTriangles,
     blockDepthBuckets,
     blockWorkerBuckets,
+    blockBucketCounts,
     blockScreenPoints,
+    blockDrawOrder,
     blockNightOwl,
     blockAnimationBank,  // sized by its files: the animation loader allocates it
     blockCount

@@ -169,7 +169,7 @@ void countObjects(Demo& demo) {
 }
 
 // The blocks sized by the object counts, and the pictures' blocks.
-void allocateSceneBlocks(Demo& demo) { layOutUpTo(demo, blockScreenPoints); }
+void allocateSceneBlocks(Demo& demo) { layOutUpTo(demo, blockDrawOrder); }
 
 // The end picture, and a picture no effect shows.
 void loadPictures(Demo& demo) {

@@ -1,5 +1,5 @@
 // Projection of the view points, back-face and near culling into painter's-order depth buckets
-// (shared out between the workers), and the far-to-near walk that draws them.
+// and from them the drawing order (the work shared out between the workers), and the drawing.
 #include "render/render.h"
 
 #include <algorithm>
@@ -46,10 +46,24 @@ void projectPoints(Renderer& render, const Scene& scene, int object, int32_t fir
     for (int32_t i = first; i < end; ++i) screen[i] = projectPoint(mesh.viewPoints[i], owner.centerX, owner.centerY);
 }
 
+// Notes in the node whether the face is clipped and the rows its edges walk: those of its screen
+// points, top and bottom (a 16.16 row shifted down fits 16 bits), or every row when clipped.
+void noteRows(FaceNode& node, const MeshTriangle& face, const ScreenPoint* screen, bool clipped) {
+    node.clipped = clipped;
+    if (clipped) {
+        node.topRow = SortedFace{}.topRow;
+        node.bottomRow = SortedFace{}.bottomRow;
+        return;
+    }
+    const int32_t y0 = screen[face.vertex0].y, y1 = screen[face.vertex1].y, y2 = screen[face.vertex2].y;
+    node.topRow = static_cast<int16_t>(std::min({y0, y1, y2}) >> fixedShift);
+    node.bottomRow = static_cast<int16_t>(std::max({y0, y1, y2}) >> fixedShift);
+}
+
 // Links faces first..end-1 of the object, those facing the camera and not wholly in front of
-// the near plane, at the head of the bucket of their average depth.
-void fileFaces(FaceNode** buckets, const Renderer& render, const Scene& scene, int object, int32_t first,
-               int32_t end) {
+// the near plane, at the head of the bucket of their average depth, counting them per bucket.
+void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, const Scene& scene, int object,
+               int32_t first, int32_t end) {
     const int32_t nearDepth = truncToInt32(nearZ);
     const Point4* view = scene.viewPoints;
     const ScreenPoint* screen = render.screenPoints;
@@ -75,19 +89,11 @@ void fileFaces(FaceNode** buckets, const Renderer& render, const Scene& scene, i
 
         FaceNode& node = mesh.faceNodes[t];
         FaceNode*& head = buckets[depth + depthBucketBias];
-        node.clipped = p0.z < nearZ || p1.z < nearZ || p2.z < nearZ;
-        if (node.clipped) {
-            node.topRow = INT16_MIN;
-            node.bottomRow = INT16_MAX;
-        } else {
-            // A 16.16 row shifted down fits 16 bits.
-            const int32_t y0 = screen[face.vertex0].y, y1 = screen[face.vertex1].y, y2 = screen[face.vertex2].y;
-            node.topRow = static_cast<int16_t>(std::min({y0, y1, y2}) >> fixedShift);
-            node.bottomRow = static_cast<int16_t>(std::max({y0, y1, y2}) >> fixedShift);
-        }
         node.face = &face;
         node.next = head;
         head = &node;
+        ++counts[depth + depthBucketBias];
+        noteRows(node, face, screen, p0.z < nearZ || p1.z < nearZ || p2.z < nearZ);
     }
 }
 
@@ -106,29 +112,40 @@ void projectShare(void* context, int32_t worker) {
         [&](int object, int32_t first, int32_t end) { projectPoints(*job.render, *job.scene, object, first, end); });
 }
 
+uint32_t* bucketCounts(const Renderer& render, int32_t list) { return render.bucketCounts + list * depthBucketCount; }
+
 void sortShare(void* context, int32_t worker) {
     const SortJob& job = *static_cast<const SortJob*>(context);
     if (worker >= job.workers) return;
     FaceNode** buckets = bucketList(*job.render, worker);
-    for (int b = 0; b < depthBucketCount; ++b) buckets[b] = nullptr;
+    uint32_t* counts = bucketCounts(*job.render, worker);
+    for (int b = 0; b < depthBucketCount; ++b) {
+        buckets[b] = nullptr;
+        counts[b] = 0;
+    }
     visitShare(
         *job.scene, worker, job.workers, [](const MeshBuffers& mesh) { return mesh.triangleCount; },
-        [&](int object, int32_t first, int32_t end) { fileFaces(buckets, *job.render, *job.scene, object, first, end); });
+        [&](int object, int32_t first, int32_t end) {
+            fileFaces(buckets, counts, *job.render, *job.scene, object, first, end);
+        });
 }
 
-// Calls draw(node) for every sorted face, far to near; within a bucket the later workers' lists
-// come first, as the later faces of one list would.
-template <typename Draw>
-void walkBuckets(const Renderer& render, Draw draw) {
+// Each worker lays its own lists out in drawOrder. The faces go far to near; within a bucket the
+// later workers' lists come first, as the later faces of one list would, and each list from its
+// head. A worker's place in each bucket follows from every worker's counts.
+void orderShare(void* context, int32_t worker) {
+    const SortJob& job = *static_cast<const SortJob*>(context);
+    if (worker >= job.workers) return;
+    Renderer& render = *job.render;
+    FaceNode* const* buckets = bucketList(render, worker);
+    int32_t place = 0;
     for (int b = depthBucketCount - 1; b >= 0; --b) {
-        for (int32_t list = render.bucketLists - 1; list >= 0; --list) {
-            const FaceNode* node = bucketList(render, list)[b];
-            while (node) {
-                draw(*node);
-                node = node->next;   // read after the face is drawn
-            }
-        }
+        for (int32_t list = job.workers - 1; list > worker; --list) place += static_cast<int32_t>(bucketCounts(render, list)[b]);
+        for (const FaceNode* node = buckets[b]; node != nullptr; node = node->next)
+            render.drawOrder[place++] = {node->face, node->topRow, node->bottomRow, node->clipped};
+        for (int32_t list = worker - 1; list >= 0; --list) place += static_cast<int32_t>(bucketCounts(render, list)[b]);
     }
+    if (worker == 0) render.drawCount = place;
 }
 
 }  // namespace
@@ -138,15 +155,16 @@ void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers) 
     render.bucketLists = job.workers;
     runOnWorkers(workers, projectShare, &job);
     runOnWorkers(workers, sortShare, &job);
+    runOnWorkers(workers, orderShare, &job);
 }
 
 void sortFaces(Renderer& render, const Scene& scene) { sortFaces(render, scene, WorkerPool{}); }
 
 namespace {
 
-// Every worker walks every face in painter's order and draws the rows of its own band, so each
-// pixel sees the same writes in the same order as when one worker draws them all. A face whose
-// corners all lie above or below the band is passed over before it is prepared.
+// Every worker goes through every face in painter's order and draws the rows of its own band, so
+// each pixel sees the same writes in the same order as when one worker draws them all. A face
+// whose rows all lie above or below the band is passed over before it is prepared.
 struct BandJob {
     Renderer* render;
     const Scene* scene;
@@ -165,10 +183,13 @@ void drawBandJob(void* context, int32_t worker) {
     const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
     EdgeRecord edges[3];
     TriangleRecord triangle;
-    walkBuckets(render, [&](const FaceNode& node) {
-        if (faceMissesRows(node, band)) return;
-        drawFace(render, *job.scene, job.textureBank, node, triangle, edges, band, rowWork);
-    });
+    // The drawing order is read straight through, so what each face needs is on its way in
+    // before it is wanted.
+    for (int32_t i = 0; i < render.drawCount; ++i) {
+        const SortedFace& sorted = render.drawOrder[i];
+        if (faceMissesRows(sorted, band)) continue;
+        drawFace(render, *job.scene, job.textureBank, sorted, triangle, edges, band, rowWork);
+    }
     for (int32_t y = band.first; y < band.end; ++y) render.rowWork[y] = rowWork[y];
 }
 
@@ -215,7 +236,7 @@ void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers) {
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
-    walkBuckets(render, [&](const FaceNode& node) { drawFace(render, scene, textureBank, node); });
+    for (int32_t i = 0; i < render.drawCount; ++i) drawFace(render, scene, textureBank, render.drawOrder[i]);
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {

@@ -24,6 +24,18 @@ constexpr size_t depthBucketBytes = depthBucketCount * sizeof(FaceNode*) > 10240
                                                                                 : 10240;
 // The bucket lists of workers 1 and up; worker 0 files into depthBuckets.
 constexpr size_t workerBucketBytes = size_t{maxWorkers - 1} * depthBucketCount * sizeof(FaceNode*);
+// How many faces each worker filed into each bucket.
+constexpr size_t bucketCountBytes = size_t{maxWorkers} * depthBucketCount * sizeof(uint32_t);
+
+// A sorted face in drawing order, with what a drawing worker tests before loading it: whether the
+// near plane clips it, and the screen rows its edges walk, from its top corner's row up to, not
+// including, its bottom corner's (the whole 16-bit range when it is clipped: the clip moves the
+// corners). One made by hand counts as clipped.
+struct SortedFace {
+    const MeshTriangle* face = nullptr;
+    int16_t topRow = INT16_MIN, bottomRow = INT16_MAX;
+    bool clipped = true;
+};
 
 // A view point projected around its object's centre: 16.16 pixel column and row.
 struct ScreenPoint {
@@ -36,6 +48,9 @@ struct Renderer {
     FaceNode** depthBuckets = nullptr;      // depthBucketCount heads: the faces worker 0 sorted
     FaceNode** workerBuckets = nullptr;     // depthBucketCount heads for each of workers 1.. in turn
     int32_t bucketLists = 1;                // how many workers' lists the last sort filled
+    uint32_t* bucketCounts = nullptr;       // depthBucketCount counts for each worker in turn
+    SortedFace* drawOrder = nullptr;        // the sorted faces far to near, as the buckets hold them
+    int32_t drawCount = 0;
     ScreenPoint* screenPoints = nullptr;    // one per view point, for the active objects' points
     TriangleRecord* triangleRecord = nullptr;
     EdgeRecord* edgeRecords = nullptr;      // three per triangle
@@ -55,13 +70,14 @@ struct Renderer {
 void buildGouraudTable(Renderer& render);
 // Projects the view points of the active objects (screenPoints) and links every front-facing,
 // not wholly near-clipped face of theirs into the bucket of its average depth, emptying the
-// buckets first. With every worker of the pool, each projects a share of the points and sorts a
-// share of the faces, in object order, into lists of its own: walking the lists of each bucket
-// from the last worker's to the first's gives the faces in the order one list would hold them.
+// buckets first; then lays the faces out in drawOrder, far to near and each bucket from its head.
+// With every worker of the pool, each projects a share of the points and sorts a share of the
+// faces, in object order, into lists of its own: taking the lists of each bucket from the last
+// worker's to the first's gives the faces in the order one list would hold them.
 void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers);
 void sortFaces(Renderer& render, const Scene& scene);
-// Draws the buckets far to near into the render target, texturing from the bank: alone, or with
-// every worker of the pool, each drawing its band of rows.
+// Draws the sorted faces in drawOrder into the render target, texturing from the bank: alone, or
+// with every worker of the pool, each drawing its band of rows.
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
 // Splits the rows into one band per worker, each with a share of the last frame's work in

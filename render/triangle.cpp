@@ -109,8 +109,8 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
-    const MeshTriangle& face = *node.face;
+void prepareFace(const Renderer& render, const Scene& scene, const SortedFace& sorted, TriangleRecord& tri) {
+    const MeshTriangle& face = *sorted.face;
     const int32_t* shades = scene.vertexShades;
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
     for (int k = 0; k < 3; ++k) tri.shade[k] = shades[vertex[k]];
@@ -120,7 +120,7 @@ void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& nod
 
     const SceneObject& owner = scene.objectRecords[face.owner];
     tri.blendMode = owner.blendMode;
-    if (node.clipped) {
+    if (sorted.clipped) {
         for (int k = 0; k < 3; ++k) {
             const Point4& p = scene.viewPoints[vertex[k]];
             tri.corner[k].x = p.x;
@@ -140,9 +140,9 @@ void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& nod
     setWrapCorner(tri, face);
 }
 
-void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& tri) {
+void prepareSecondTriangle(const Scene& scene, const SortedFace& sorted, TriangleRecord& tri) {
     // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
-    const MeshTriangle& face = *node.face;
+    const MeshTriangle& face = *sorted.face;
     const SceneObject& owner = scene.objectRecords[face.owner];
     tri.secondTriangle = false;
     projectCorner(tri.corner[splitCorner], owner.centerX, owner.centerY);
@@ -155,17 +155,17 @@ SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, con
     return {textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
 }
 
-void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted,
               TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
-    prepareFace(render, scene, node, tri);
+    prepareFace(render, scene, sorted, tri);
     const SpanSource source = spanSourceOf(render, textureBank, tri);
     scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     if (tri.secondTriangle) {
-        prepareSecondTriangle(scene, node, tri);
+        prepareSecondTriangle(scene, sorted, tri);
         scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     }
 }
 
-void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node) {
-    drawFace(render, scene, textureBank, node, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted) {
+    drawFace(render, scene, textureBank, sorted, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
 }

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "render/render.h"
 #include "scene/mesh.h"
 
 struct Renderer;
 struct Scene;
-struct ScreenPoint;
 struct EdgeRecord;
 struct SpanSource;
 // The rows first..end-1 one worker draws; an edge is walked only over the rows it has there.
@@ -56,27 +56,27 @@ static_assert(offsetof(TriangleRecord, texCoord) == 100);
 static_assert(offsetof(TriangleRecord, shade) == 140);
 static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 
-// Draws the triangle of one depth-bucket node into the render target: load its corners from the
+// Draws one sorted face's triangle into the render target: load its corners from the
 // scene's view points and shades, clip, project around its object's centre, scan (once or twice).
-void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node);
+void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted);
 
 // The same in a worker's own triangle and edge records, drawing only the rows of its band;
 // rowWork as for scanTriangle.
-void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const FaceNode& node,
+void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted,
               TriangleRecord& triangle, EdgeRecord* edges, RowBand band, uint32_t* rowWork);
 
-// The steps of drawFace. prepareFace loads the node's corners, clips and projects them, leaving
+// The steps of drawFace. prepareFace loads the face's corners, clips and projects them, leaving
 // the triangle ready to scan; when the clip leaves a second triangle (secondTriangle set),
-// prepareSecondTriangle turns the record into it. A face its node says is not clipped takes its
+// prepareSecondTriangle turns the record into it. A face the sort found unclipped takes its
 // corners' projections from the renderer's screen points, which sortFaces made this frame, and
 // leaves their camera-space x, y, z unloaded.
-void prepareFace(const Renderer& render, const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
-void prepareSecondTriangle(const Scene& scene, const FaceNode& node, TriangleRecord& triangle);
+void prepareFace(const Renderer& render, const Scene& scene, const SortedFace& sorted, TriangleRecord& triangle);
+void prepareSecondTriangle(const Scene& scene, const SortedFace& sorted, TriangleRecord& triangle);
 // Whether scanning the sorted face would draw nothing in the band's rows: the rows its edges walk
-// (noted in its node by the sort) lie wholly above or below the band. Exact: a face that reaches
-// the band's rows is never said to miss.
-inline bool faceMissesRows(const FaceNode& node, RowBand band) {
-    return node.bottomRow <= band.first || node.topRow >= band.end;
+// (noted by the sort) lie wholly above or below the band. Exact: a face that reaches the band's
+// rows is never said to miss.
+inline bool faceMissesRows(const SortedFace& sorted, RowBand band) {
+    return sorted.bottomRow <= band.first || sorted.topRow >= band.end;
 }
 // What a prepared triangle's spans read.
 SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& triangle);

@@ -62,15 +62,14 @@ struct TriangleAttributes {
 };
 TriangleAttributes attributesOf(const TriangleAttributeRecord& record);
 
-// A depth-bucket node: every triangle owns one; they are relinked every frame. The sort also
-// notes whether the near plane clips the face and the screen rows its edges walk: from its top
-// corner's row up to, not including, its bottom corner's; the whole 16-bit range when it is
-// clipped (the clip moves the corners). A node made elsewhere counts as clipped.
+// A depth-bucket node: every triangle owns one; they are relinked every frame. With the link the
+// sort notes what drawing the face needs first (see SortedFace): whether the near plane clips it,
+// and the screen rows its edges walk.
 struct FaceNode {
     FaceNode* next;
     MeshTriangle* face;
-    int16_t topRow = INT16_MIN, bottomRow = INT16_MAX;
-    bool clipped = true;
+    int16_t topRow, bottomRow;
+    bool clipped;
 };
 
 // One object's views into the global arrays, in the order the loader builds them.

@@ -279,10 +279,19 @@ TEST(StartUp, AllocatesEveryBlockOnceWithItsSizeInStepOrder) {
     std::vector<size_t> step7 = {400, 2097152, 16384, triangles * 64, 29 * 128 * 4};
     std::vector<size_t> mesh = {points * 16, points * 16, points * 4, triangles * 64, triangles * 16,
                                 (triangles + 1) * sizeof(FaceNode)};
-    // Then the depth buckets, the drawing workers' buckets and the screen points, and step 9's
-    // unread picture.
-    std::vector<size_t> after = {20256, 768000, 256000, points * 16, triangles * 8, 10240, workerBucketBytes,
-                                 points * sizeof(ScreenPoint), 131072};
+    // Then the depth buckets, the drawing workers' buckets and counts, the screen points and the
+    // drawing order, and step 9's unread picture.
+    std::vector<size_t> after = {20256,
+                                 768000,
+                                 256000,
+                                 points * 16,
+                                 triangles * 8,
+                                 10240,
+                                 workerBucketBytes,
+                                 bucketCountBytes,
+                                 points * sizeof(ScreenPoint),
+                                 triangles * sizeof(SortedFace),
+                                 131072};
     ASSERT_GE(allocationSizes.size(), expected.size() + step7.size() + mesh.size() + after.size() + objectCount);
     auto at = allocationSizes.begin();
     EXPECT_EQ(std::vector<size_t>(at, at + static_cast<long>(expected.size())), expected);

@@ -190,8 +190,8 @@ protected:
         sortFaces(scene.demo().render, scene.demo().scene);
     }
     void draw() {
-        FaceNode node{nullptr, &scene.triangle(0, 0)};
-        drawFace(scene.demo().render, scene.demo().scene, scene.demo().assets.textureBank, node);
+        const SortedFace face{&scene.triangle(0, 0)};
+        drawFace(scene.demo().render, scene.demo().scene, scene.demo().assets.textureBank, face);
     }
     int covered() { return int(std::count(scene.target().begin(), scene.target().end(), uint16_t{0xFFDF})); }
     TriangleRecord& tri() { return *scene.demo().render.triangleRecord; }
@@ -259,7 +259,7 @@ TEST_F(DrawFace, ASplitTriangleCoversTheClippedQuadrilateralOnce) {
 }
 
 // A worker passes over a face that misses its band before preparing it, by the rows the sort
-// noted. The test is exact: a face said to miss draws nothing in the band, and one not said to
+// noted in the drawing order. The test is exact: a face said to miss draws nothing in the band, and one not said to
 // miss draws there (a clipped face is never said to miss: the clip moves its corners).
 TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThereAndNoOtherDoes) {
     struct Case {
@@ -279,15 +279,16 @@ TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThereAndNoOtherDoes) {
     for (const Case& k : cases) {
         place(k.a, k.b, k.c);
         std::fill(scene.target().begin(), scene.target().end(), uint16_t{0});
-        const FaceNode& node = scene.demo().scene.meshBuffers[0].faceNodes[0];   // as the sort left it
-        ASSERT_EQ(node.face, &scene.triangle(0, 0));
-        const Scene& world = scene.demo().scene;
         const Renderer& render = scene.demo().render;
-        EXPECT_EQ(faceMissesRows(node, k.band), k.misses) << k.band.first << ".." << k.band.end;
+        ASSERT_EQ(render.drawCount, 1);
+        const SortedFace& face = render.drawOrder[0];   // as the sort left it
+        ASSERT_EQ(face.face, &scene.triangle(0, 0));
+        const Scene& world = scene.demo().scene;
+        EXPECT_EQ(faceMissesRows(face, k.band), k.misses) << k.band.first << ".." << k.band.end;
         TriangleRecord triangle;
         EdgeRecord edges[3];
         uint32_t rowWork[renderRows] = {};
-        prepareFace(render, world, node, triangle);
+        prepareFace(render, world, face, triangle);
         const SpanSource source = spanSourceOf(render, scene.demo().assets.textureBank, triangle);
         scanTriangle(triangle, edges, source, scene.target().data(), k.band, rowWork);
         const bool drew = std::count(scene.target().begin(), scene.target().end(), uint16_t{0}) < screenPixels;
