@@ -20,25 +20,6 @@ FaceNode** bucketList(const Renderer& render, int32_t list) {
     return list == 0 ? render.depthBuckets : render.workerBuckets + (list - 1) * depthBucketCount;
 }
 
-// Calls visit(object, first, end) with the part of each active object's items (points or faces,
-// counted by countOf) that falls in the worker's share: of all the active objects' items in
-// object order, worker w of n takes those numbered total * w / n up to total * (w + 1) / n - 1.
-template <typename CountOf, typename Visit>
-void visitShare(const Scene& scene, int32_t worker, int32_t workers, CountOf countOf, Visit visit) {
-    int64_t total = 0;
-    for (int i = 0; i < objectCount; ++i)
-        if (isOn(scene.objectRecords[i].active)) total += countOf(scene.meshBuffers[i]);
-    const int64_t shareFirst = total * worker / workers, shareEnd = total * (worker + 1) / workers;
-    int64_t base = 0;
-    for (int i = 0; i < objectCount && base < shareEnd; ++i) {
-        if (!isOn(scene.objectRecords[i].active)) continue;
-        const int64_t count = countOf(scene.meshBuffers[i]);
-        const int64_t first = std::max<int64_t>(shareFirst - base, 0), end = std::min(shareEnd - base, count);
-        if (first < end) visit(i, static_cast<int32_t>(first), static_cast<int32_t>(end));
-        base += count;
-    }
-}
-
 void projectPoints(Renderer& render, const Scene& scene, int object, int32_t first, int32_t end) {
     const SceneObject& owner = scene.objectRecords[object];
     const MeshBuffers& mesh = scene.meshBuffers[object];

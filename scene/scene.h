@@ -1,12 +1,14 @@
 // State of the scene subsystem: object records, mesh arrays, key paths and the morph bank.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "scene/key_path.h"
 #include "scene/mesh.h"
 #include "scene/scene_object.h"
+#include "shell/workers.h"
 
 struct Random;
 
@@ -63,11 +65,41 @@ void applyTriangleAttributes(Scene& scene);
 
 // Transform, normals and shading; ticks is the frame's length in ticks.
 float wrapDegrees(float angle);
+// Steps the active objects' angles and turns their points into view points, with the lit objects'
+// normals on the way, then shades the active objects' points (as shadeVertices). With every
+// worker of the pool, each takes a share of the points (as visitShare deals them) and of the lit
+// objects' normals; the results are the same.
+void transformObjects(Scene& scene, float ticks, const WorkerPool& workers);
 void transformObjects(Scene& scene, float ticks);
 void clearNormals(Scene& scene);
 void accumulateFaceNormals(Scene& scene);
 void normalizeNormals(Scene& scene);
+// The three normal steps for one object.
+void computeNormals(Scene& scene, int object);
 void shadeVertices(Scene& scene);
+// Shades points first..end-1 of an active object.
+void shadePoints(Scene& scene, int object, int32_t first, int32_t end);
+
+// Calls visit(object, first, end) with the part of each active object's items (points or faces,
+// counted by countOf(mesh)) that falls in the worker's share: of all the active objects' items in
+// object order, worker w of n takes those numbered total * w / n up to total * (w + 1) / n - 1.
+// The steps that share out points deal them alike, so a worker finds the points it reads in the
+// next step where it left them.
+template <typename CountOf, typename Visit>
+void visitShare(const Scene& scene, int32_t worker, int32_t workers, CountOf countOf, Visit visit) {
+    int64_t total = 0;
+    for (int i = 0; i < objectCount; ++i)
+        if (isOn(scene.objectRecords[i].active)) total += countOf(scene.meshBuffers[i]);
+    const int64_t shareFirst = total * worker / workers, shareEnd = total * (worker + 1) / workers;
+    int64_t base = 0;
+    for (int i = 0; i < objectCount && base < shareEnd; ++i) {
+        if (!isOn(scene.objectRecords[i].active)) continue;
+        const int64_t count = countOf(scene.meshBuffers[i]);
+        const int64_t first = std::max<int64_t>(shareFirst - base, 0), end = std::min(shareEnd - base, count);
+        if (first < end) visit(i, static_cast<int32_t>(first), static_cast<int32_t>(end));
+        base += count;
+    }
+}
 
 // Morph animation.
 const uint8_t* findShape(const Scene& scene, int shape);

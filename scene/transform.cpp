@@ -76,9 +76,9 @@ void buildMatrices(SceneObject& o) {
 }
 
 // Lit path, before the normals: rotate, then offset and orbit; the depth is not flipped yet.
-void rotateLitPoints(const SceneObject& o, const MeshBuffers& mesh) {
+void rotateLitPoints(const SceneObject& o, const MeshBuffers& mesh, int32_t first, int32_t end) {
     const Vec3 offset{o.offsetX, o.offsetY, o.offsetZ};
-    for (int i = 0; i < mesh.pointCount; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         const Point4& p = mesh.points[i];
         Vec3 q = rotate(o.rotation, {p.x, p.y, p.z});
         if (isOn(o.translate)) q = {q.x + offset.x, q.y + offset.y, q.z + offset.z};
@@ -90,14 +90,14 @@ void rotateLitPoints(const SceneObject& o, const MeshBuffers& mesh) {
     }
 }
 
-void flipLitDepths(const MeshBuffers& mesh) {
-    for (int i = 0; i < mesh.pointCount; ++i) mesh.viewPoints[i].z = cameraDistance - mesh.viewPoints[i].z;
+void flipLitDepths(const MeshBuffers& mesh, int32_t first, int32_t end) {
+    for (int32_t i = first; i < end; ++i) mesh.viewPoints[i].z = cameraDistance - mesh.viewPoints[i].z;
 }
 
 // Unlit path in one pass: rotate, flip the depth, then offset; the orbit has no effect here.
-void transformUnlitPoints(const SceneObject& o, const MeshBuffers& mesh) {
+void transformUnlitPoints(const SceneObject& o, const MeshBuffers& mesh, int32_t first, int32_t end) {
     const bool translate = isOn(o.translate);
-    for (int i = 0; i < mesh.pointCount; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         const Point4& p = mesh.points[i];
         const Vec3 q = rotate(o.rotation, {p.x, p.y, p.z});
         float x = q.x, y = q.y, z = cameraDistance - q.z;
@@ -121,25 +121,75 @@ float wrapDegrees(float angle) {
     return angle;
 }
 
-void transformObjects(Scene& scene, float ticks) {
+namespace {
+
+// The per-point work in three passes, each worker taking its share of the points: lit objects'
+// points rotated, unlit ones' transformed and shaded; then the lit objects' normals, an object at
+// a time; then the lit objects' depths flipped and their points shaded.
+struct TransformJob {
+    Scene* scene;
+    int32_t workers;
+};
+
+int32_t pointsOf(const MeshBuffers& mesh) { return mesh.pointCount; }
+
+void placePoints(void* context, int32_t worker) {
+    const TransformJob& job = *static_cast<const TransformJob*>(context);
+    if (worker >= job.workers) return;
+    Scene& scene = *job.scene;
+    visitShare(scene, worker, job.workers, pointsOf, [&](int object, int32_t first, int32_t end) {
+        const SceneObject& o = scene.objectRecords[object];
+        if (isOn(o.lit)) {
+            rotateLitPoints(o, scene.meshBuffers[object], first, end);
+        } else {
+            transformUnlitPoints(o, scene.meshBuffers[object], first, end);
+            shadePoints(scene, object, first, end);
+        }
+    });
+}
+
+// The objects that have their normals made (the lit ones, active or not), dealt out in turn.
+bool takesNormals(const Scene& scene, int object) {
+    return scene.startUpNormals || isOn(scene.objectRecords[object].lit);
+}
+
+void normalsOfLitObjects(void* context, int32_t worker) {
+    const TransformJob& job = *static_cast<const TransformJob*>(context);
+    if (worker >= job.workers) return;
+    for (int i = 0, dealt = 0; i < objectCount; ++i) {
+        if (!takesNormals(*job.scene, i)) continue;
+        if (dealt++ % job.workers == worker) computeNormals(*job.scene, i);
+    }
+}
+
+void finishLitPoints(void* context, int32_t worker) {
+    const TransformJob& job = *static_cast<const TransformJob*>(context);
+    if (worker >= job.workers) return;
+    Scene& scene = *job.scene;
+    visitShare(scene, worker, job.workers, pointsOf, [&](int object, int32_t first, int32_t end) {
+        if (!isOn(scene.objectRecords[object].lit)) return;
+        flipLitDepths(scene.meshBuffers[object], first, end);
+        shadePoints(scene, object, first, end);
+    });
+}
+
+}  // namespace
+
+void transformObjects(Scene& scene, float ticks, const WorkerPool& workers) {
     SceneObject* objects = scene.objectRecords;
 
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) stepAngles(objects[i], ticks);
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) buildMatrices(objects[i]);
-    for (int i = 0; i < objectCount; ++i)
-        if (isOn(objects[i].active) && isOn(objects[i].lit)) rotateLitPoints(objects[i], scene.meshBuffers[i]);
 
-    clearNormals(scene);
-    accumulateFaceNormals(scene);
-    normalizeNormals(scene);
-
-    for (int i = 0; i < objectCount; ++i) {
-        if (!isOn(objects[i].active)) continue;
-        if (isOn(objects[i].lit))
-            flipLitDepths(scene.meshBuffers[i]);
-        else
-            transformUnlitPoints(objects[i], scene.meshBuffers[i]);
-    }
+    TransformJob job{&scene, workerCount(workers)};
+    runOnWorkers(workers, placePoints, &job);
+    bool anyNormals = false;
+    for (int i = 0; i < objectCount; ++i) anyNormals = anyNormals || takesNormals(scene, i);
+    if (!anyNormals) return;
+    runOnWorkers(workers, normalsOfLitObjects, &job);
+    runOnWorkers(workers, finishLitPoints, &job);
 }
+
+void transformObjects(Scene& scene, float ticks) { transformObjects(scene, ticks, WorkerPool{}); }

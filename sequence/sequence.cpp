@@ -364,8 +364,7 @@ void sequenceStep(Demo& demo) {
     }
     if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
 
-    transformObjects(demo.scene, demo.shell.frameTicks);
-    shadeVertices(demo.scene);
+    transformObjects(demo.scene, demo.shell.frameTicks, demo.platform.workers);
     sortFaces(demo.render, demo.scene, demo.platform.workers);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
