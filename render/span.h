@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "render/additive_fill.h"
 #include "render/opaque_fill.h"
 #include "shell/numeric.h"
 
@@ -108,20 +109,6 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     if constexpr (filler == SpanFiller::opaque) {
         fillOpaque({pixel, count, u, v, shade, du, dv, dshade, texture, gouraud});
     } else {
-        // The level-8 colours of a run of pixels are fetched first, then added to the target
-        // together. Texel 0 needs no test: black at level 8 is 0, which adds nothing.
-        uint16_t colours[additiveRun];
-        while (count > 0) {
-            const int32_t n = std::min(count, additiveRun);
-            for (int32_t i = 0; i < n; ++i) {
-                const uint32_t texel = texture[texelIndex(u, v)];
-                colours[i] = gouraud[(texel << 5) | additiveLevel];
-                u += du;
-                v += dv;
-            }
-            addSaturatedRun(pixel, colours, n);
-            pixel += n;
-            count -= n;
-        }
+        fillAdditive({pixel, count, u, v, du, dv, texture, gouraud});
     }
 }

@@ -1,10 +1,11 @@
-// The wide opaque pixel loops against the scalar one: the same pixels for every span length and
-// coordinate stepping, and nothing written past the span.
+// The wide opaque and additive pixel loops against the scalar ones: the same pixels for every
+// span length and coordinate stepping, and nothing written past the span.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
+#include "render/additive_fill.h"
 #include "render/opaque_fill.h"
 #include "render/render.h"
 
@@ -26,6 +27,17 @@ protected:
     }
     std::vector<uint16_t> fill(OpaqueFill loop, OpaqueRun run) {
         std::vector<uint16_t> row(maxLength + 2 * margin, untouched);
+        run.pixel = row.data() + margin;
+        run.texture = texels.data() + slotTexels;
+        run.gouraud = table.data();
+        loop(run);
+        return row;
+    }
+    // The additive loops add to what is there: a row of random pixels.
+    std::vector<uint16_t> add(AdditiveFill loop, AdditiveRun run) {
+        std::vector<uint16_t> row(maxLength + 2 * margin);
+        std::mt19937 random(static_cast<uint32_t>(run.count));
+        for (uint16_t& p : row) p = static_cast<uint16_t>(random());
         run.pixel = row.data() + margin;
         run.texture = texels.data() + slotTexels;
         run.gouraud = table.data();
@@ -70,6 +82,29 @@ TEST_F(OpaqueLoops, EveryLoopDrawsWhatTheScalarLoopDraws) {
                 const std::vector<uint16_t> actual = fill(loop.loop, run);
                 ASSERT_EQ(actual, expected) << loop.name << ", length " << length << ", from u " << c.u << " v "
                                             << c.v;
+            }
+        }
+    }
+}
+
+TEST_F(OpaqueLoops, EveryAdditiveLoopAddsWhatTheScalarLoopAdds) {
+    // Starting coordinates and steps per pixel, in 16.16, as for the opaque loops.
+    const double cases[][4] = {
+        {10.5, 20.25, 0.37, 0.55}, {250.0, 3.0, 0.3, -0.2}, {3.0, 250.0, -0.25, 0.3}, {0.0, 0.0, -0.1, -0.1},
+    };
+    for (int variant = 1; variant < additiveFillVariantCount; ++variant) {
+        const AdditiveFillVariant& loop = additiveFillVariants[variant];
+        if (!loop.usable) continue;
+        for (const auto& c : cases) {
+            for (int length = 1; length <= maxLength; ++length) {
+                AdditiveRun run{};
+                run.count = length;
+                run.u = static_cast<int32_t>(c[0] * fixedOne);
+                run.v = static_cast<int32_t>(c[1] * fixedOne);
+                run.du = static_cast<int32_t>(c[2] * fixedOne);
+                run.dv = static_cast<int32_t>(c[3] * fixedOne);
+                ASSERT_EQ(add(loop.loop, run), add(fillAdditiveScalar, run))
+                    << loop.name << ", length " << length << ", from u " << c[0] << " v " << c[1];
             }
         }
     }

@@ -16,6 +16,7 @@
 
 #include "platform/posix/files.h"
 #include "platform/threads/worker_threads.h"
+#include "render/additive_fill.h"
 #include "render/opaque_fill.h"
 #include "render/scan.h"
 #include "render/span.h"
@@ -293,6 +294,32 @@ void BM_OpaqueFill(benchmark::State& state, int variant) {
 BENCHMARK_CAPTURE(BM_OpaqueFill, scalar, 0);
 BENCHMARK_CAPTURE(BM_OpaqueFill, avx2, 1);
 BENCHMARK_CAPTURE(BM_OpaqueFill, avx512, 2);
+
+// The additive pixel loops on the same spans, adding into the chunky buffer's rows.
+void BM_AdditiveFill(benchmark::State& state, int variant) {
+    const AdditiveFillVariant& loop = additiveFillVariants[variant];
+    if (!loop.usable) {
+        state.SkipWithError("this processor cannot run it");
+        return;
+    }
+    Demo& demo = loadedDemo();
+    int row = 0, length = 1;
+    int64_t pixels = 0;
+    for (auto _ : state) {
+        const AdditiveRun run{demo.shell.chunkyBuffer + row * screenWidth + 40, length, (10 + row) * fixedOne,
+                              row * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4,
+                              demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable};
+        loop.loop(run);
+        benchmark::ClobberMemory();
+        pixels += length;
+        row = row == screenHeight - 1 ? 0 : row + 1;
+        length = length == 17 ? 1 : length + 1;
+    }
+    state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate |
+                                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(BM_AdditiveFill, scalar, 0);
+BENCHMARK_CAPTURE(BM_AdditiveFill, avx512, 1);
 
 // A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
 // shades rising from level 6 to 26.

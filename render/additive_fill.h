@@ -1,0 +1,32 @@
+// The additive filler's pixel loop: scalar everywhere, with gathers and saturating adds in 16
+// lanes where the processor has AVX-512 (with its byte and word instructions), chosen once when
+// the program starts.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/loop_variants.h"
+
+// One span's additive pixels from its first drawn column: count pixels (count >= 1), texel
+// coordinates u, v at the first, stepping by du, dv (32-bit wrapping steps). Each pixel gets the
+// level-8 colour of its texel added, each field saturating.
+struct AdditiveRun {
+    uint16_t* pixel;
+    int32_t count;
+    int32_t u, v;
+    int32_t du, dv;
+    const uint16_t* texture;   // texels read at texelIndex(u, v); the element before each one read
+    const uint16_t* gouraud;   // (texel << 5) | level; readable before its first entry too
+};
+
+using AdditiveFill = void (*)(const AdditiveRun& run);
+
+void fillAdditiveScalar(const AdditiveRun& run);
+
+// The loop this processor runs best, chosen at start-up.
+extern const AdditiveFill fillAdditive;
+
+// Every loop built into this program and whether this processor can run it.
+using AdditiveFillVariant = LoopVariant<AdditiveFill>;
+constexpr int additiveFillVariantCount = 2;
+extern const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount];
