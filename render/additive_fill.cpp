@@ -10,6 +10,8 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define TUNNEL_X86_LOOPS 1
 #include <immintrin.h>
+
+#include "render/lanes512.h"
 #else
 #define TUNNEL_X86_LOOPS 0
 #endif
@@ -41,32 +43,19 @@ void fillAdditiveScalar(const AdditiveRun& run) {
 
 namespace {
 
-// 16-bit elements are gathered as the high half of the 32 bits ending with them (see the opaque
-// loops). The sum is addSaturatedRun's in 16 lanes: each field moved to the top of its lane,
-// where the unsigned saturating add clamps it at all ones.
+// The sum is addSaturatedRun's in 16 lanes: each field moved to the top of its lane, where the
+// unsigned saturating add clamps it at all ones.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void fillAdditiveAvx512(const AdditiveRun& run) {
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(run.u), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.du)));
-    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(run.v), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.dv)));
-    const __m512i du = _mm512_slli_epi32(_mm512_set1_epi32(run.du), 4);
-    const __m512i dv = _mm512_slli_epi32(_mm512_set1_epi32(run.dv), 4);
-    const __m512i notRowByte = _mm512_set1_epi32(~0xFF00);
+    Lanes512 u = lanes512(run.u, run.du), v = lanes512(run.v, run.dv);
     const __m512i level = _mm512_set1_epi32(additiveLevel);
     const __m256i redField = _mm256_set1_epi16(static_cast<short>(0xF800));
     const __m256i greenTop = _mm256_set1_epi16(static_cast<short>(0xFC00));
-    const void* texture = run.texture - 1;
-    const void* gouraud = run.gouraud - 1;
     uint16_t* pixel = run.pixel;
     for (int32_t left = run.count; left > 0; left -= 16) {
-        const __mmask16 mask = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(left), lane);
-        const __m512i index =
-            _mm512_srai_epi32(_mm512_or_si512(_mm512_srai_epi32(v, 8), _mm512_and_si512(u, notRowByte)), 8);
-        const __m512i texel =
-            _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, texture, 2), 16);
+        const __mmask16 mask = lanesLeft512(left);
+        const __m512i texel = gather16(run.texture, texelIndex512(u.value, v.value), mask);
         const __m512i entry = _mm512_or_si512(_mm512_slli_epi32(texel, 5), level);
-        const __m512i colour32 =
-            _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, entry, gouraud, 2), 16);
-        const __m256i c = _mm512_cvtepi32_epi16(colour32);
+        const __m256i c = _mm512_cvtepi32_epi16(gather16(run.gouraud, entry, mask));
         const __m256i d = _mm256_maskz_loadu_epi16(mask, pixel);
         const __m256i red =
             _mm256_and_si256(_mm256_adds_epu16(_mm256_and_si256(d, redField), _mm256_and_si256(c, redField)), redField);
@@ -75,11 +64,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void fillAdditiveAvx512(con
                                                _mm256_and_si256(_mm256_slli_epi16(c, 5), greenTop)),
                              greenTop),
             5);
-        const __m256i blue = _mm256_srli_epi16(_mm256_adds_epu16(_mm256_slli_epi16(d, 11), _mm256_slli_epi16(c, 11)), 11);
+        const __m256i blue =
+            _mm256_srli_epi16(_mm256_adds_epu16(_mm256_slli_epi16(d, 11), _mm256_slli_epi16(c, 11)), 11);
         _mm256_mask_storeu_epi16(pixel, mask, _mm256_or_si256(_mm256_or_si256(red, green), blue));
         pixel += 16;
-        u = _mm512_add_epi32(u, du);
-        v = _mm512_add_epi32(v, dv);
+        advance(u);
+        advance(v);
     }
 }
 

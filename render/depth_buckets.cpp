@@ -121,10 +121,11 @@ void orderShare(void* context, int32_t worker) {
     FaceNode* const* buckets = bucketList(render, worker);
     int32_t place = 0;
     for (int b = depthBucketCount - 1; b >= 0; --b) {
-        for (int32_t list = job.workers - 1; list > worker; --list) place += static_cast<int32_t>(bucketCounts(render, list)[b]);
+        auto countsOf = [&](int32_t list) { return static_cast<int32_t>(bucketCounts(render, list)[b]); };
+        for (int32_t list = job.workers - 1; list > worker; --list) place += countsOf(list);
         for (const FaceNode* node = buckets[b]; node != nullptr; node = node->next)
             render.drawOrder[place++] = {node->face, node->topRow, node->bottomRow, node->clipped};
-        for (int32_t list = worker - 1; list >= 0; --list) place += static_cast<int32_t>(bucketCounts(render, list)[b]);
+        for (int32_t list = worker - 1; list >= 0; --list) place += countsOf(list);
     }
     if (worker == 0) render.drawCount = place;
 }

@@ -8,6 +8,8 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define TUNNEL_X86_LOOPS 1
 #include <immintrin.h>
+
+#include "render/lanes512.h"
 #else
 #define TUNNEL_X86_LOOPS 0
 #endif
@@ -73,33 +75,18 @@ __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
     }
 }
 
-__attribute__((target("avx512f"))) void fillOpaqueAvx512(const OpaqueRun& run) {
-    const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m512i u = _mm512_add_epi32(_mm512_set1_epi32(run.u), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.du)));
-    __m512i v = _mm512_add_epi32(_mm512_set1_epi32(run.v), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.dv)));
-    __m512i shade =
-        _mm512_add_epi32(_mm512_set1_epi32(run.shade), _mm512_mullo_epi32(lane, _mm512_set1_epi32(run.dshade)));
-    const __m512i du = _mm512_slli_epi32(_mm512_set1_epi32(run.du), 4);
-    const __m512i dv = _mm512_slli_epi32(_mm512_set1_epi32(run.dv), 4);
-    const __m512i dshade = _mm512_slli_epi32(_mm512_set1_epi32(run.dshade), 4);
-    const __m512i notRowByte = _mm512_set1_epi32(~0xFF00);
-    const void* texture = run.texture - 1;
-    const void* gouraud = run.gouraud - 1;
+TUNNEL_AVX512 void fillOpaqueAvx512(const OpaqueRun& run) {
+    Lanes512 u = lanes512(run.u, run.du), v = lanes512(run.v, run.dv), shade = lanes512(run.shade, run.dshade);
     uint16_t* pixel = run.pixel;
     for (int32_t left = run.count; left > 0; left -= 16) {
-        const __mmask16 mask = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(left), lane);
-        const __m512i index =
-            _mm512_srai_epi32(_mm512_or_si512(_mm512_srai_epi32(v, 8), _mm512_and_si512(u, notRowByte)), 8);
-        const __m512i texel =
-            _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, texture, 2), 16);
-        const __m512i entry = _mm512_or_si512(_mm512_slli_epi32(texel, 5), _mm512_srai_epi32(shade, fixedShift));
-        const __m512i colour =
-            _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, entry, gouraud, 2), 16);
-        _mm512_mask_cvtepi32_storeu_epi16(pixel, mask, colour);
+        const __mmask16 mask = lanesLeft512(left);
+        const __m512i texel = gather16(run.texture, texelIndex512(u.value, v.value), mask);
+        const __m512i entry = _mm512_or_si512(_mm512_slli_epi32(texel, 5), _mm512_srai_epi32(shade.value, fixedShift));
+        _mm512_mask_cvtepi32_storeu_epi16(pixel, mask, gather16(run.gouraud, entry, mask));
         pixel += 16;
-        u = _mm512_add_epi32(u, du);
-        v = _mm512_add_epi32(v, dv);
-        shade = _mm512_add_epi32(shade, dshade);
+        advance(u);
+        advance(v);
+        advance(shade);
     }
 }
 

@@ -267,10 +267,10 @@ void BM_FillSpan(benchmark::State& state) {
 BENCHMARK(BM_FillSpan<SpanFiller::opaque>)->Name("BM_FillSpan/opaque/320px");
 BENCHMARK(BM_FillSpan<SpanFiller::additive>)->Name("BM_FillSpan/additive/320px");
 
-// The opaque pixel loops on the spans a frame has most: 1 to 17 pixels (9 on average), each
-// loop this processor can run.
-void BM_OpaqueFill(benchmark::State& state, int variant) {
-    const OpaqueFillVariant& loop = opaqueFillVariants[variant];
+// A pixel loop on the spans a frame has most: 1 to 17 pixels (9 on average) over the chunky
+// buffer's rows, reading texture slot 9. runFor(pixel, length, row) makes each span's run.
+template <typename Loop, typename RunFor>
+void spanLoopBenchmark(benchmark::State& state, const LoopVariant<Loop>& loop, RunFor runFor) {
     if (!loop.usable) {
         state.SkipWithError("this processor cannot run it");
         return;
@@ -279,10 +279,7 @@ void BM_OpaqueFill(benchmark::State& state, int variant) {
     int row = 0, length = 1;
     int64_t pixels = 0;
     for (auto _ : state) {
-        const OpaqueRun run{demo.shell.chunkyBuffer + row * screenWidth + 40, length, (10 + row) * fixedOne,
-                            row * fixedOne, 4 * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4, fixedOne,
-                            demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable};
-        loop.loop(run);
+        loop.loop(runFor(demo.shell.chunkyBuffer + row * screenWidth + 40, length, row));
         benchmark::ClobberMemory();
         pixels += length;
         row = row == screenHeight - 1 ? 0 : row + 1;
@@ -291,32 +288,26 @@ void BM_OpaqueFill(benchmark::State& state, int variant) {
     state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate |
                                                                                     benchmark::Counter::kInvert);
 }
+
+const uint16_t* benchTexture() { return loadedDemo().assets.textureBank + 9 * textureSlotTexels; }
+
+// Each opaque pixel loop this processor can run, shades rising a level a pixel.
+void BM_OpaqueFill(benchmark::State& state, int variant) {
+    spanLoopBenchmark(state, opaqueFillVariants[variant], [](uint16_t* pixel, int length, int row) {
+        return OpaqueRun{pixel, length, (10 + row) * fixedOne, row * fixedOne, 4 * fixedOne, 3 * fixedOne / 2,
+                         5 * fixedOne / 4, fixedOne, benchTexture(), loadedDemo().render.gouraudTable};
+    });
+}
 BENCHMARK_CAPTURE(BM_OpaqueFill, scalar, 0);
 BENCHMARK_CAPTURE(BM_OpaqueFill, avx2, 1);
 BENCHMARK_CAPTURE(BM_OpaqueFill, avx512, 2);
 
-// The additive pixel loops on the same spans, adding into the chunky buffer's rows.
+// Each additive pixel loop this processor can run, adding into what the rows hold.
 void BM_AdditiveFill(benchmark::State& state, int variant) {
-    const AdditiveFillVariant& loop = additiveFillVariants[variant];
-    if (!loop.usable) {
-        state.SkipWithError("this processor cannot run it");
-        return;
-    }
-    Demo& demo = loadedDemo();
-    int row = 0, length = 1;
-    int64_t pixels = 0;
-    for (auto _ : state) {
-        const AdditiveRun run{demo.shell.chunkyBuffer + row * screenWidth + 40, length, (10 + row) * fixedOne,
-                              row * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4,
-                              demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable};
-        loop.loop(run);
-        benchmark::ClobberMemory();
-        pixels += length;
-        row = row == screenHeight - 1 ? 0 : row + 1;
-        length = length == 17 ? 1 : length + 1;
-    }
-    state.counters["per_pixel"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate |
-                                                                                    benchmark::Counter::kInvert);
+    spanLoopBenchmark(state, additiveFillVariants[variant], [](uint16_t* pixel, int length, int row) {
+        return AdditiveRun{pixel, length, (10 + row) * fixedOne, row * fixedOne, 3 * fixedOne / 2, 5 * fixedOne / 4,
+                           benchTexture(), loadedDemo().render.gouraudTable};
+    });
 }
 BENCHMARK_CAPTURE(BM_AdditiveFill, scalar, 0);
 BENCHMARK_CAPTURE(BM_AdditiveFill, avx512, 1);
