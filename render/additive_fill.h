@@ -10,6 +10,9 @@
 // One span's additive pixels from its first drawn column: count pixels (count >= 1), texel
 // coordinates u, v at the first, stepping by du, dv (32-bit wrapping steps). Each pixel gets the
 // level-8 colour of its texel added, each field saturating.
+// The shade level whose colours are added.
+constexpr int additiveLevel = 8;
+
 struct AdditiveRun {
     uint16_t* pixel;
     int32_t count;

@@ -75,21 +75,7 @@ __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
     }
 }
 
-TUNNEL_AVX512 void fillOpaqueAvx512(const OpaqueRun& run) {
-    Lanes512 u = lanes512(run.u, run.du), v = lanes512(run.v, run.dv), shade = lanes512(run.shade, run.dshade);
-    uint16_t* pixel = run.pixel;
-    for (int32_t left = run.count; left > 0; left -= 16) {
-        const __mmask16 mask = lanesLeft512(left);
-        const __m512i texel = gather16(run.texture, texelIndex512(u.value, v.value), mask);
-        const __m512i entry = _mm512_or_si512(_mm512_slli_epi32(texel, 5), _mm512_srai_epi32(shade.value, fixedShift));
-        _mm512_mask_cvtepi32_storeu_epi16(pixel, mask, gather16(run.gouraud, entry, mask));
-        pixel += 16;
-        advance(u);
-        advance(v);
-        advance(shade);
-    }
-}
-
+TUNNEL_AVX512 void fillOpaqueAvx512(const OpaqueRun& run) { fillOpaque16(run); }
 
 }  // namespace
 

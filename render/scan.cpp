@@ -4,6 +4,16 @@
 #include <algorithm>
 
 #include "render/span.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TUNNEL_ROW_WALK_16 1
+#include "render/lanes512.h"
+// GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#else
+#define TUNNEL_ROW_WALK_16 0
+#endif
 #include "shell/rgb565.h"
 
 namespace {
@@ -85,9 +95,9 @@ struct EdgeWalker {
 constexpr uint32_t spanWork = 8;
 
 // Walks one or two segments: the long edge on one side, each segment's short edge on the other.
-template <SpanFiller filler, bool countWork>
-void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
-                  const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+template <SpanFiller filler, bool countWork, typename Loops>
+inline void walkRows(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
+                     const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
     EdgeWalker longSide(longEdge);
     for (int s = 0; s < segments; ++s) {
         EdgeWalker shortSide(*shortEdges[s]);
@@ -95,7 +105,7 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
         EdgeWalker& right = longEdgeOnLeft ? shortSide : longSide;
         for (int32_t r = shortEdges[s]->rows; r > 0; --r) {
             const SpanEnd l = left.value(), rr = right.value();
-            fillSpan<filler>(source, row, l, rr);
+            fillSpan<filler, Loops>(source, row, l, rr);
             if constexpr (countWork) {
                 const int32_t width = (rr.x >> fixedShift) - (l.x >> fixedShift);
                 *rowWork++ += spanWork + static_cast<uint32_t>(std::clamp(width, 0, source.pitch));
@@ -107,9 +117,45 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
     }
 }
 
+// The row walk calling the loops chosen at start-up through their pointers.
+template <SpanFiller filler, bool countWork>
+void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
+                  const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+    walkRows<filler, countWork, ChosenLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+}
+
+#if TUNNEL_ROW_WALK_16
+// Where the processor has AVX-512 with its word instructions, a second row walk built for it
+// with the 16-lane loops inlined, so that no span pays a call: a few per cent of the frame,
+// measured in one process against the walk above.
+struct Loops16 {
+    TUNNEL_AVX512_WORDS static void opaque(const OpaqueRun& run) { fillOpaque16(run); }
+    TUNNEL_AVX512_WORDS static void additive(const AdditiveRun& run) { fillAdditive16(run); }
+};
+
+template <SpanFiller filler, bool countWork>
+TUNNEL_AVX512_WORDS [[gnu::flatten]] void walkSegments16(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
+                                                        const EdgeRecord& longEdge, const EdgeRecord* const* shortEdges,
+                                                        int segments, bool longEdgeOnLeft) {
+    walkRows<filler, countWork, Loops16>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+}
+
+const bool rowWalk16 = processorHasAvx512Words();
+#endif
+
+// The walk for the triangle's filler, with or without counting each row's work.
 template <SpanFiller filler>
 void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+#if TUNNEL_ROW_WALK_16
+    if (rowWalk16) {
+        if (rowWork != nullptr)
+            walkSegments16<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        else
+            walkSegments16<filler, false>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        return;
+    }
+#endif
     if (rowWork != nullptr)
         walkSegments<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
     else

@@ -27,7 +27,6 @@ struct SpanEnd {
 
 enum class SpanFiller { opaque, additive };
 
-constexpr int additiveLevel = 8;
 
 // Texel of (u, v): the integer part of u is the row, that of v the column. Formed on the running
 // coordinates without a multiply; for integer parts 0..255 it is (u >> 16) * 256 + (v >> 16).
@@ -77,9 +76,15 @@ inline void addSaturatedRun(uint16_t* target, const uint16_t* colours, int32_t n
     for (; i < n; ++i) target[i] = addSaturated(target[i], colours[i]);
 }
 
+// The pixel loops a span is filled with: those chosen at start-up, called through their pointers.
+struct ChosenLoops {
+    static void opaque(const OpaqueRun& run) { fillOpaque(run); }
+    static void additive(const AdditiveRun& run) { fillAdditive(run); }
+};
+
 // Fills one row from the left edge value to the right one: columns floor(left x) up to
 // floor(right x) - 1, clipped to 0..pitch-1. Steps are taken over the unclipped width.
-template <SpanFiller filler>
+template <SpanFiller filler, typename Loops = ChosenLoops>
 inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, SpanEnd right) {
     int32_t xl = left.x >> fixedShift;
     const int32_t xr = right.x >> fixedShift;
@@ -107,8 +112,8 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     const uint16_t* gouraud = source.gouraud;
     uint16_t* pixel = row + xl;
     if constexpr (filler == SpanFiller::opaque) {
-        fillOpaque({pixel, count, u, v, shade, du, dv, dshade, texture, gouraud});
+        Loops::opaque({pixel, count, u, v, shade, du, dv, dshade, texture, gouraud});
     } else {
-        fillAdditive({pixel, count, u, v, du, dv, texture, gouraud});
+        Loops::additive({pixel, count, u, v, du, dv, texture, gouraud});
     }
 }

@@ -21,7 +21,12 @@ Loop widestUsable(const LoopVariant<Loop> (&variants)[count]) {
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 inline bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 inline bool processorHasAvx512() { return __builtin_cpu_supports("avx512f"); }
+// AVX-512 with its byte and word instructions on vectors of every length.
+inline bool processorHasAvx512Words() {
+    return processorHasAvx512() && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
 #else
 inline bool processorHasAvx2() { return false; }
 inline bool processorHasAvx512() { return false; }
+inline bool processorHasAvx512Words() { return false; }
 #endif
