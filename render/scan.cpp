@@ -94,26 +94,38 @@ struct EdgeWalker {
 // What a row costs to draw besides its pixels, counted in pixels: the span's set-up.
 constexpr uint32_t spanWork = 8;
 
+// Walks the rows of one segment, left and right fixed, and returns the row after its last.
+template <SpanFiller filler, bool countWork, typename Loops>
+inline uint16_t* walkSegment(const SpanSource& source, uint16_t* row, uint32_t*& rowWork, EdgeWalker& left,
+                             EdgeWalker& right, int32_t rows) {
+    for (int32_t r = rows; r > 0; --r) {
+        const SpanEnd l = left.value(), rr = right.value();
+        fillSpan<filler, Loops>(source, row, l, rr);
+        if constexpr (countWork) {
+            const int32_t width = (rr.x >> fixedShift) - (l.x >> fixedShift);
+            *rowWork++ += spanWork + static_cast<uint32_t>(std::clamp(width, 0, source.pitch));
+        }
+        row += source.pitch;
+        left.step();
+        right.step();
+    }
+    return row;
+}
+
 // Walks one or two segments: the long edge on one side, each segment's short edge on the other.
+// Each segment's walk is built for the side its long edge is on: with the two walkers fixed, the
+// compiler keeps them apart instead of going through a reference chosen at run time.
 template <SpanFiller filler, bool countWork, typename Loops>
 inline void walkRows(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                      const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
     EdgeWalker longSide(longEdge);
     for (int s = 0; s < segments; ++s) {
         EdgeWalker shortSide(*shortEdges[s]);
-        EdgeWalker& left = longEdgeOnLeft ? longSide : shortSide;
-        EdgeWalker& right = longEdgeOnLeft ? shortSide : longSide;
-        for (int32_t r = shortEdges[s]->rows; r > 0; --r) {
-            const SpanEnd l = left.value(), rr = right.value();
-            fillSpan<filler, Loops>(source, row, l, rr);
-            if constexpr (countWork) {
-                const int32_t width = (rr.x >> fixedShift) - (l.x >> fixedShift);
-                *rowWork++ += spanWork + static_cast<uint32_t>(std::clamp(width, 0, source.pitch));
-            }
-            row += source.pitch;
-            left.step();
-            right.step();
-        }
+        const int32_t rows = shortEdges[s]->rows;
+        if (longEdgeOnLeft)
+            row = walkSegment<filler, countWork, Loops>(source, row, rowWork, longSide, shortSide, rows);
+        else
+            row = walkSegment<filler, countWork, Loops>(source, row, rowWork, shortSide, longSide, rows);
     }
 }
 
