@@ -37,9 +37,6 @@ void fillAdditiveScalar(const AdditiveRun& run) {
 }
 
 #if TUNNEL_X86_LOOPS
-// GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 namespace {
 

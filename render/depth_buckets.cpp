@@ -134,7 +134,6 @@ void orderShare(void* context, int32_t worker) {
 
 void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers) {
     SortJob job{&render, &scene, workerCount(workers)};
-    render.bucketLists = job.workers;
     runOnWorkers(workers, projectShare, &job);
     runOnWorkers(workers, sortShare, &job);
     runOnWorkers(workers, orderShare, &job);
@@ -182,18 +181,23 @@ void shareRows(Renderer& render, int32_t workers) {
     // are shared out too.
     uint64_t total = 0;
     for (int y = 0; y < renderRows; ++y) total += uint64_t{render.rowWork[y]} + 1;
-    double speedSum = 0.0;
+    // A worker's share follows its speed, but never falls below an eighth of the fastest's: a
+    // worker left with no rows would have no speed measured to win rows back.
+    double fastest = 0.0;
     bool timed = true;
     for (int32_t w = 0; w < workers; ++w) {
         timed = timed && render.workerSpeed[w] > 0.0;
-        speedSum += render.workerSpeed[w];
+        fastest = std::max(fastest, render.workerSpeed[w]);
     }
+    auto speedOf = [&](int32_t w) { return std::max(render.workerSpeed[w], fastest / 8.0); };
+    double speedSum = 0.0;
+    for (int32_t w = 0; w < workers; ++w) speedSum += speedOf(w);
     render.bandStart[0] = 0;
     uint64_t sum = 0;
     double speedBefore = 0.0;
     int y = 0;
     for (int32_t w = 1; w < workers; ++w) {
-        speedBefore += render.workerSpeed[w - 1];
+        speedBefore += speedOf(w - 1);
         const uint64_t share = timed ? static_cast<uint64_t>(static_cast<double>(total) * (speedBefore / speedSum))
                                      : total * static_cast<uint64_t>(w) / static_cast<uint64_t>(workers);
         while (y < renderRows && sum + render.rowWork[y] + 1 <= share) sum += uint64_t{render.rowWork[y++]} + 1;
@@ -209,7 +213,8 @@ void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers) {
         uint64_t work = 0;
         for (int32_t y = render.bandStart[w]; y < render.bandStart[w + 1]; ++y) work += uint64_t{render.rowWork[y]} + 1;
         const uint64_t nanoseconds = workers.jobNanoseconds[w];
-        if (nanoseconds == 0) continue;
+        if (nanoseconds == 0 || work == 0) continue;   // not timed, or no rows to time
+
         const double speed = static_cast<double>(work) / static_cast<double>(nanoseconds);
         // Half from this frame, half from the ones before: quick to follow, slow to swing.
         double& known = render.workerSpeed[w];

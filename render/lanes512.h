@@ -11,6 +11,13 @@
 #include "render/opaque_fill.h"
 #include "shell/numeric.h"
 
+// GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts, in every file
+// that uses them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #define TUNNEL_AVX512 __attribute__((target("avx512f")))
 #define TUNNEL_AVX512_WORDS __attribute__((target("avx512f,avx512bw,avx512vl")))
 

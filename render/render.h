@@ -47,7 +47,6 @@ struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level
     FaceNode** depthBuckets = nullptr;      // depthBucketCount heads: the faces worker 0 sorted
     FaceNode** workerBuckets = nullptr;     // depthBucketCount heads for each of workers 1.. in turn
-    int32_t bucketLists = 1;                // how many workers' lists the last sort filled
     uint32_t* bucketCounts = nullptr;       // depthBucketCount counts for each worker in turn
     SortedFace* drawOrder = nullptr;        // the sorted faces far to near, as the buckets hold them
     int32_t drawCount = 0;

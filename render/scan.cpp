@@ -8,9 +8,6 @@
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define TUNNEL_ROW_WALK_16 1
 #include "render/lanes512.h"
-// GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #else
 #define TUNNEL_ROW_WALK_16 0
 #endif
@@ -146,7 +143,7 @@ struct Loops16 {
 };
 
 template <SpanFiller filler, bool countWork>
-TUNNEL_AVX512_WORDS [[gnu::flatten]] void walkSegments16(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
+[[gnu::flatten]] TUNNEL_AVX512_WORDS void walkSegments16(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
                                                         const EdgeRecord& longEdge, const EdgeRecord* const* shortEdges,
                                                         int segments, bool longEdgeOnLeft) {
     walkRows<filler, countWork, Loops16>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);

@@ -167,6 +167,7 @@ TEST(ShareRows, GivesEachWorkerWorkInProportionToItsSpeed) {
         {{2.0, 1.0}, {133}},
         {{1.0, 3.0}, {50}},
         {{1.0, 1.0, 2.0}, {50, 100}},
+        {{8.0, 0.001}, {177}},        // no share below an eighth of the fastest's: 8 : 1
     };
     for (const Case& k : cases) {
         auto render = std::make_unique<Renderer>();
@@ -182,7 +183,7 @@ TEST(ShareRows, GivesEachWorkerWorkInProportionToItsSpeed) {
 }
 
 // A worker's speed is its band's work over the time the pool measured, averaged with the speed
-// it had; a worker the pool did not time keeps its speed.
+// it had; a worker the pool did not time, or whose band was empty, keeps its speed.
 TEST(ShareRows, WorkerSpeedsFollowThePoolsTimes) {
     auto render = std::make_unique<Renderer>();
     for (int y = 0; y < renderRows; ++y) render->rowWork[y] = 9;
@@ -199,6 +200,10 @@ TEST(ShareRows, WorkerSpeedsFollowThePoolsTimes) {
     noteWorkerSpeeds(*render, pool);
     EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.75);
     EXPECT_DOUBLE_EQ(render->workerSpeed[1], 1.5);
+    render->bandStart[1] = 0;   // worker 0's band empty
+    nanoseconds[0] = 10;
+    noteWorkerSpeeds(*render, pool);
+    EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.75);
 }
 
 }  // namespace
