@@ -63,7 +63,7 @@ void waveRowBaseline(const int32_t* current, int32_t* next, int32_t* readColumn,
     waveRowLoop(current, next, readColumn, lowest, highest);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if TUNNEL_X86_LOOPS
 // Eight lanes where the processor has AVX2 (the baseline build has four).
 __attribute__((target("avx2"))) void waveRowAvx2(const int32_t* current, int32_t* next, int32_t* readColumn,
                                                  int32_t& lowest, int32_t& highest) {

@@ -7,13 +7,10 @@
 
 #include "render/span.h"
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define TUNNEL_X86_LOOPS 1
+#if TUNNEL_X86_LOOPS
 #include <immintrin.h>
 
 #include "render/lanes512.h"
-#else
-#define TUNNEL_X86_LOOPS 0
 #endif
 
 void fillAdditiveScalar(const AdditiveRun& run) {

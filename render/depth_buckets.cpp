@@ -27,18 +27,12 @@ void projectPoints(Renderer& render, const Scene& scene, int object, int32_t fir
     for (int32_t i = first; i < end; ++i) screen[i] = projectPoint(mesh.viewPoints[i], owner.centerX, owner.centerY);
 }
 
-// Notes in the node whether the face is clipped and the rows its edges walk: those of its screen
-// points, top and bottom (a 16.16 row shifted down fits 16 bits), or every row when clipped.
-void noteRows(FaceNode& node, const MeshTriangle& face, const ScreenPoint* screen, bool clipped) {
-    node.clipped = clipped;
-    if (clipped) {
-        node.topRow = SortedFace{}.topRow;
-        node.bottomRow = SortedFace{}.bottomRow;
-        return;
-    }
+// The rows of an unclipped face: those of its screen points, top and bottom (a 16.16 row shifted
+// down fits 16 bits).
+FaceRows unclippedRows(const MeshTriangle& face, const ScreenPoint* screen) {
     const int32_t y0 = screen[face.vertex0].y, y1 = screen[face.vertex1].y, y2 = screen[face.vertex2].y;
-    node.topRow = static_cast<int16_t>(std::min({y0, y1, y2}) >> fixedShift);
-    node.bottomRow = static_cast<int16_t>(std::max({y0, y1, y2}) >> fixedShift);
+    return {static_cast<int16_t>(std::min({y0, y1, y2}) >> fixedShift),
+            static_cast<int16_t>(std::max({y0, y1, y2}) >> fixedShift), false};
 }
 
 // Links faces first..end-1 of the object, those facing the camera and not wholly in front of
@@ -74,7 +68,8 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
         node.next = head;
         head = &node;
         ++counts[depth + depthBucketBias];
-        noteRows(node, face, screen, p0.z < nearZ || p1.z < nearZ || p2.z < nearZ);
+        const bool clipped = p0.z < nearZ || p1.z < nearZ || p2.z < nearZ;
+        node.rows = clipped ? FaceRows{} : unclippedRows(face, screen);
     }
 }
 
@@ -124,7 +119,7 @@ void orderShare(void* context, int32_t worker) {
         auto countsOf = [&](int32_t list) { return static_cast<int32_t>(bucketCounts(render, list)[b]); };
         for (int32_t list = job.workers - 1; list > worker; --list) place += countsOf(list);
         for (const FaceNode* node = buckets[b]; node != nullptr; node = node->next)
-            render.drawOrder[place++] = {node->face, node->topRow, node->bottomRow, node->clipped};
+            render.drawOrder[place++] = {node->face, node->rows};
         for (int32_t list = worker - 1; list >= 0; --list) place += countsOf(list);
     }
     if (worker == 0) render.drawCount = place;

@@ -27,14 +27,10 @@ constexpr size_t workerBucketBytes = size_t{maxWorkers - 1} * depthBucketCount *
 // How many faces each worker filed into each bucket.
 constexpr size_t bucketCountBytes = size_t{maxWorkers} * depthBucketCount * sizeof(uint32_t);
 
-// A sorted face in drawing order, with what a drawing worker tests before loading it: whether the
-// near plane clips it, and the screen rows its edges walk, from its top corner's row up to, not
-// including, its bottom corner's (the whole 16-bit range when it is clipped: the clip moves the
-// corners). One made by hand counts as clipped.
+// A sorted face in drawing order, with the rows its node holds.
 struct SortedFace {
     const MeshTriangle* face = nullptr;
-    int16_t topRow = INT16_MIN, bottomRow = INT16_MAX;
-    bool clipped = true;
+    FaceRows rows{};
 };
 
 // A view point projected around its object's centre: 16.16 pixel column and row.

@@ -4,14 +4,11 @@
 #include <algorithm>
 
 #include "render/span.h"
-
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define TUNNEL_ROW_WALK_16 1
-#include "render/lanes512.h"
-#else
-#define TUNNEL_ROW_WALK_16 0
-#endif
 #include "shell/rgb565.h"
+
+#if TUNNEL_X86_LOOPS
+#include "render/lanes512.h"
+#endif
 
 namespace {
 
@@ -133,7 +130,7 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
     walkRows<filler, countWork, ChosenLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
 }
 
-#if TUNNEL_ROW_WALK_16
+#if TUNNEL_X86_LOOPS
 // Where the processor has AVX-512 with its word instructions, a second row walk built for it
 // with the 16-lane loops inlined, so that no span pays a call: a few per cent of the frame,
 // measured in one process against the walk above.
@@ -156,7 +153,7 @@ const bool rowWalk16 = processorHasAvx512Words();
 template <SpanFiller filler>
 void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
-#if TUNNEL_ROW_WALK_16
+#if TUNNEL_X86_LOOPS
     if (rowWalk16) {
         if (rowWork != nullptr)
             walkSegments16<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);

@@ -27,7 +27,6 @@ struct SpanEnd {
 
 enum class SpanFiller { opaque, additive };
 
-
 // Texel of (u, v): the integer part of u is the row, that of v the column. Formed on the running
 // coordinates without a multiply; for integer parts 0..255 it is (u >> 16) * 256 + (v >> 16).
 inline int32_t texelIndex(int32_t u, int32_t v) {

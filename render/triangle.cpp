@@ -57,14 +57,12 @@ void setWrapCorner(TriangleRecord& tri, const MeshTriangle& face) {
         if (vertex[j] == face.anchor) copyCorner(tri, wrapCorner, j);
 }
 
-}  // namespace
-
-namespace {
 // One screen coordinate of a camera-space point, 16.16: the centre plus the point scaled by its depth.
 int32_t projectAxis(float centre, float along, float depth) {
     const double a = along, z = depth;
     return truncToInt32((centre + a * projectionScale / z) * fixedOne);
 }
+
 }  // namespace
 
 void projectCorner(TriangleCorner& corner, float cx, float cy) {
@@ -120,7 +118,7 @@ void prepareFace(const Renderer& render, const Scene& scene, const SortedFace& s
 
     const SceneObject& owner = scene.objectRecords[face.owner];
     tri.blendMode = owner.blendMode;
-    if (sorted.clipped) {
+    if (sorted.rows.clipped) {
         for (int k = 0; k < 3; ++k) {
             const Point4& p = scene.viewPoints[vertex[k]];
             tri.corner[k].x = p.x;

@@ -7,7 +7,6 @@
 #include "render/render.h"
 #include "scene/mesh.h"
 
-struct Renderer;
 struct Scene;
 struct EdgeRecord;
 struct SpanSource;
@@ -76,7 +75,7 @@ void prepareSecondTriangle(const Scene& scene, const SortedFace& sorted, Triangl
 // (noted by the sort) lie wholly above or below the band. Exact: a face that reaches the band's
 // rows is never said to miss.
 inline bool faceMissesRows(const SortedFace& sorted, RowBand band) {
-    return sorted.bottomRow <= band.first || sorted.topRow >= band.end;
+    return sorted.rows.bottom <= band.first || sorted.rows.top >= band.end;
 }
 // What a prepared triangle's spans read.
 SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& triangle);

@@ -62,14 +62,20 @@ struct TriangleAttributes {
 };
 TriangleAttributes attributesOf(const TriangleAttributeRecord& record);
 
-// A depth-bucket node: every triangle owns one; they are relinked every frame. With the link the
-// sort notes what drawing the face needs first (see SortedFace): whether the near plane clips it,
-// and the screen rows its edges walk.
+// What the sort notes of a face for the drawing workers to test before loading it: whether the
+// near plane clips it, and the screen rows its edges walk, from its top corner's row up to, not
+// including, its bottom corner's (the whole 16-bit range when it is clipped: the clip moves the
+// corners). Made by hand, it counts as clipped.
+struct FaceRows {
+    int16_t top = INT16_MIN, bottom = INT16_MAX;
+    bool clipped = true;
+};
+
+// A depth-bucket node: every triangle owns one; they are relinked every frame, each with its rows.
 struct FaceNode {
     FaceNode* next;
     MeshTriangle* face;
-    int16_t topRow, bottomRow;
-    bool clipped;
+    FaceRows rows{};
 };
 
 // One object's views into the global arrays, in the order the loader builds them.

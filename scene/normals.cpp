@@ -11,11 +11,6 @@ constexpr float vertexNormalLength = 31.0f;
 // Shades keep level 31 with its fraction: 0 .. 32 * 65536 - 1.
 constexpr int32_t maxShade = 32 * fixedOne - 1;
 
-// The normal pass works on lit objects, and on every object while the start-up pass runs.
-bool selected(const Scene& scene, int object) {
-    return scene.startUpNormals || isOn(scene.objectRecords[object].lit);
-}
-
 void clearObjectNormals(const MeshBuffers& mesh) {
     for (int p = 0; p < mesh.pointCount; ++p) mesh.vertexNormals[p] = {0.0f, 0.0f, 0.0f, 0.0f};
 }
@@ -60,23 +55,27 @@ void normalizeObjectNormals(const MeshBuffers& mesh) {
 
 }  // namespace
 
+bool takesNormals(const Scene& scene, int object) {
+    return scene.startUpNormals || isOn(scene.objectRecords[object].lit);
+}
+
 void clearNormals(Scene& scene) {
     for (int i = 0; i < objectCount; ++i)
-        if (selected(scene, i)) clearObjectNormals(scene.meshBuffers[i]);
+        if (takesNormals(scene, i)) clearObjectNormals(scene.meshBuffers[i]);
 }
 
 void accumulateFaceNormals(Scene& scene) {
     for (int i = 0; i < objectCount; ++i)
-        if (selected(scene, i)) accumulateObjectNormals(scene, scene.meshBuffers[i]);
+        if (takesNormals(scene, i)) accumulateObjectNormals(scene, scene.meshBuffers[i]);
 }
 
 void normalizeNormals(Scene& scene) {
     for (int i = 0; i < objectCount; ++i)
-        if (selected(scene, i)) normalizeObjectNormals(scene.meshBuffers[i]);
+        if (takesNormals(scene, i)) normalizeObjectNormals(scene.meshBuffers[i]);
 }
 
 void computeNormals(Scene& scene, int object) {
-    if (!selected(scene, object)) return;
+    if (!takesNormals(scene, object)) return;
     const MeshBuffers& mesh = scene.meshBuffers[object];
     clearObjectNormals(mesh);
     accumulateObjectNormals(scene, mesh);

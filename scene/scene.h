@@ -74,7 +74,10 @@ void transformObjects(Scene& scene, float ticks);
 void clearNormals(Scene& scene);
 void accumulateFaceNormals(Scene& scene);
 void normalizeNormals(Scene& scene);
-// The three normal steps for one object.
+// Whether the normal steps work on the object: the lit ones (active or not), and every object
+// while the start-up pass runs.
+bool takesNormals(const Scene& scene, int object);
+// The three normal steps for one object, when it takes normals.
 void computeNormals(Scene& scene, int object);
 void shadeVertices(Scene& scene);
 // Shades points first..end-1 of an active object.

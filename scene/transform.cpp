@@ -148,11 +148,7 @@ void placePoints(void* context, int32_t worker) {
     });
 }
 
-// The objects that have their normals made (the lit ones, active or not), dealt out in turn.
-bool takesNormals(const Scene& scene, int object) {
-    return scene.startUpNormals || isOn(scene.objectRecords[object].lit);
-}
-
+// The objects that take normals, dealt out in turn.
 void normalsOfLitObjects(void* context, int32_t worker) {
     const TransformJob& job = *static_cast<const TransformJob*>(context);
     if (worker >= job.workers) return;

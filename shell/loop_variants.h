@@ -17,8 +17,15 @@ Loop widestUsable(const LoopVariant<Loop> (&variants)[count]) {
     return variants[0].loop;
 }
 
-// Whether the processor has the x86 extensions the wide loops are built for.
+// Whether this build has the x86 wide loops (an x86 target and a compiler with GCC's intrinsics
+// and target attributes), and whether the processor has the extensions they are built for.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define TUNNEL_X86_LOOPS 1
+#else
+#define TUNNEL_X86_LOOPS 0
+#endif
+
+#if TUNNEL_X86_LOOPS
 inline bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 inline bool processorHasAvx512() { return __builtin_cpu_supports("avx512f"); }
 // AVX-512 with its byte and word instructions on vectors of every length.

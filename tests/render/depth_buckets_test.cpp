@@ -67,7 +67,7 @@ TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     place(2, 300, 300, 300);
     scene.object(2).active = 0.0f;
     FaceNode& inactive = scene.demo().scene.meshBuffers[2].faceNodes[0];
-    inactive = {reinterpret_cast<FaceNode*>(&inactive), nullptr, 0, 0, false};
+    inactive = {reinterpret_cast<FaceNode*>(&inactive), nullptr};
     place(3, 300, 300, 300);         // the control
     // A sliver whose D is exactly -234: every product and sum is an integer below 2^53, so the
     // double evaluation is exact. Single precision in the same grouping gives +2160.
