@@ -37,13 +37,13 @@ void fillAdditiveScalar(const AdditiveRun& run) {
 
 namespace {
 
-TUNNEL_AVX512_WORDS void fillAdditiveAvx512(const AdditiveRun& run) { fillAdditive16(run); }
+TUNNEL_AVX512 void fillAdditiveAvx512(const AdditiveRun& run) { fillAdditive16(run); }
 
 }  // namespace
 
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
     {"scalar", fillAdditiveScalar, true},
-    {"avx512", fillAdditiveAvx512, processorHasAvx512Words()},
+    {"avx512", fillAdditiveAvx512, processorHasAvx512()},
 };
 #else
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {

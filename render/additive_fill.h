@@ -19,7 +19,8 @@ struct AdditiveRun {
     int32_t u, v;
     int32_t du, dv;
     const uint16_t* texture;   // texels read at texelIndex(u, v); the element before each one read
-    const uint16_t* gouraud;   // (texel << 5) | level; readable before its first entry too
+    const uint16_t* gouraud;   // the shade table, (texel << 5) | level; the 16-lane loop computes
+                               // its entries by the table's rule instead
 };
 
 using AdditiveFill = void (*)(const AdditiveRun& run);

@@ -1,16 +1,6 @@
 // The gouraud table: every 15-bit colour at 32 shade levels, as RGB565 pixels.
 #include "render/render.h"
-
-namespace {
-
-// One 5-bit channel x at level k: levels 0..15 scale it by (16 + k) / 32, levels 16..31 move it
-// (k - 16) / 128 of the remaining way towards 32. Both are floors of exact fractions.
-int gouraudChannel(int x, int level) {
-    if (level < 16) return (x * (16 + level)) >> 5;
-    return (128 * x + (level - 16) * (32 - x)) >> 7;
-}
-
-}  // namespace
+#include "render/shade_rule.h"
 
 void buildGouraudTable(Renderer& render) {
     // Each channel at each level, already in its place in the pixel; an entry is then three
@@ -18,7 +8,7 @@ void buildGouraudTable(Renderer& render) {
     uint16_t red[gouraudLevels][32], green[gouraudLevels][32], blue[gouraudLevels][32];
     for (int level = 0; level < gouraudLevels; ++level) {
         for (int x = 0; x < 32; ++x) {
-            const int channel = gouraudChannel(x, level);
+            const int channel = shadeChannel(x, level);
             red[level][x] = rgb565(channel, 0, 0);
             green[level][x] = rgb565(0, channel << 1, 0);
             blue[level][x] = rgb565(0, 0, channel);

@@ -15,7 +15,9 @@ struct OpaqueRun {
     int32_t u, v, shade;
     int32_t du, dv, dshade;
     const uint16_t* texture;   // texels read at texelIndex(u, v); the element before each one read
-    const uint16_t* gouraud;   // (texel << 5) | level; readable too (the wide loops load 32 bits)
+    const uint16_t* gouraud;   // the shade table, (texel << 5) | level; readable before its first
+                               // entry too (the 8-lane loop loads 32 bits); the 16-lane loop
+                               // computes its entries by the table's rule instead
 };
 
 using OpaqueFill = void (*)(const OpaqueRun& run);

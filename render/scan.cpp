@@ -135,18 +135,18 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
 // with the 16-lane loops inlined, so that no span pays a call: a few per cent of the frame,
 // measured in one process against the walk above.
 struct Loops16 {
-    TUNNEL_AVX512_WORDS static void opaque(const OpaqueRun& run) { fillOpaque16(run); }
-    TUNNEL_AVX512_WORDS static void additive(const AdditiveRun& run) { fillAdditive16(run); }
+    TUNNEL_AVX512 static void opaque(const OpaqueRun& run) { fillOpaque16(run); }
+    TUNNEL_AVX512 static void additive(const AdditiveRun& run) { fillAdditive16(run); }
 };
 
 template <SpanFiller filler, bool countWork>
-[[gnu::flatten]] TUNNEL_AVX512_WORDS void walkSegments16(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
+[[gnu::flatten]] TUNNEL_AVX512 void walkSegments16(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
                                                         const EdgeRecord& longEdge, const EdgeRecord* const* shortEdges,
                                                         int segments, bool longEdgeOnLeft) {
     walkRows<filler, countWork, Loops16>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
 }
 
-const bool rowWalk16 = processorHasAvx512Words();
+const bool rowWalk16 = processorHasAvx512();
 #endif
 
 // The walk for the triangle's filler, with or without counting each row's work.

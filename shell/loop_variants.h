@@ -27,13 +27,13 @@ Loop widestUsable(const LoopVariant<Loop> (&variants)[count]) {
 
 #if TUNNEL_X86_LOOPS
 inline bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
-inline bool processorHasAvx512() { return __builtin_cpu_supports("avx512f"); }
-// AVX-512 with its byte and word instructions on vectors of every length.
-inline bool processorHasAvx512Words() {
-    return processorHasAvx512() && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+// AVX-512 with its byte and word instructions on vectors of every length, which the 16-lane loops
+// are built for.
+inline bool processorHasAvx512() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
 }
 #else
 inline bool processorHasAvx2() { return false; }
 inline bool processorHasAvx512() { return false; }
-inline bool processorHasAvx512Words() { return false; }
 #endif

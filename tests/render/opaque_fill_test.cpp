@@ -1,5 +1,6 @@
 // The wide opaque and additive pixel loops against the scalar ones: the same pixels for every
-// span length and coordinate stepping, and nothing written past the span.
+// span length and coordinate stepping, every colour at every shade level, and nothing written
+// past the span.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,17 +20,21 @@ constexpr uint16_t untouched = 0xDEAD;
 class OpaqueLoops : public ::testing::Test {
 protected:
     // Three texture slots, the texture in the middle: coordinates that leave 0..255 read the
-    // neighbouring slots as the scalar rule does. Texels and shade entries are random.
-    OpaqueLoops() : texels(3 * slotTexels), table(gouraudColours * gouraudLevels) {
+    // neighbouring slots as the scalar rule does. Texels are random; the shade table is the one
+    // the renderer builds (the 16-lane loops compute its entries by its rule), with one readable
+    // element before it as in its block.
+    OpaqueLoops() : texels(3 * slotTexels), tableBlock(1 + gouraudColours * gouraudLevels) {
         std::mt19937 random(12);
-        for (uint16_t& t : texels) t = static_cast<uint16_t>(random() & 0x7FFF);
-        for (uint16_t& e : table) e = static_cast<uint16_t>(random());
+        for (uint16_t& t : texels) t = static_cast<uint16_t>(random() & colour15Mask);
+        Renderer render;
+        render.gouraudTable = table;
+        buildGouraudTable(render);
     }
     std::vector<uint16_t> fill(OpaqueFill loop, OpaqueRun run) {
         std::vector<uint16_t> row(maxLength + 2 * margin, untouched);
         run.pixel = row.data() + margin;
         run.texture = texels.data() + slotTexels;
-        run.gouraud = table.data();
+        run.gouraud = table;
         loop(run);
         return row;
     }
@@ -40,11 +45,12 @@ protected:
         for (uint16_t& p : row) p = static_cast<uint16_t>(random());
         run.pixel = row.data() + margin;
         run.texture = texels.data() + slotTexels;
-        run.gouraud = table.data();
+        run.gouraud = table;
         loop(run);
         return row;
     }
-    std::vector<uint16_t> texels, table;
+    std::vector<uint16_t> texels, tableBlock;
+    uint16_t* table = tableBlock.data() + 1;
 };
 
 TEST_F(OpaqueLoops, EveryLoopDrawsWhatTheScalarLoopDraws) {
@@ -106,6 +112,38 @@ TEST_F(OpaqueLoops, EveryAdditiveLoopAddsWhatTheScalarLoopAdds) {
                 ASSERT_EQ(add(loop.loop, run), add(fillAdditiveScalar, run))
                     << loop.name << ", length " << length << ", from u " << c[0] << " v " << c[1];
             }
+        }
+    }
+}
+
+TEST_F(OpaqueLoops, EveryLoopShadesEveryColourAtEveryLevelAsTheTable) {
+    // One span reads every colour: with u at 0, v stepping a whole texel a pixel walks the texels
+    // in memory order, colour c at pixel c.
+    constexpr int colours = gouraudColours;
+    for (int c = 0; c < colours; ++c) texels[slotTexels + c] = static_cast<uint16_t>(c);
+    auto walk = [&](auto loop, auto run) {
+        std::vector<uint16_t> row(colours);
+        run.pixel = row.data();
+        run.count = colours;
+        run.dv = fixedOne;
+        run.texture = texels.data() + slotTexels;
+        run.gouraud = table;
+        loop(run);
+        return row;
+    };
+    for (int variant = 1; variant < opaqueFillVariantCount; ++variant) {
+        const OpaqueFillVariant& loop = opaqueFillVariants[variant];
+        if (!loop.usable) continue;
+        for (int level = 0; level < gouraudLevels; ++level) {
+            OpaqueRun run{};
+            run.shade = level * fixedOne + fixedOne / 2;
+            ASSERT_EQ(walk(loop.loop, run), walk(fillOpaqueScalar, run)) << loop.name << ", level " << level;
+        }
+    }
+    for (int variant = 1; variant < additiveFillVariantCount; ++variant) {
+        const AdditiveFillVariant& loop = additiveFillVariants[variant];
+        if (loop.usable) {
+            ASSERT_EQ(walk(loop.loop, AdditiveRun{}), walk(fillAdditiveScalar, AdditiveRun{})) << loop.name;
         }
     }
 }

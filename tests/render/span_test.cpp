@@ -12,6 +12,13 @@ constexpr int fx(double pixels) { return static_cast<int>(pixels * 65536.0); }
 
 // A probe: texel (row r, column c) holds ((r & 7) << 8) | c, and the "table" returns the texel's
 // low 11 bits and the level, so every written pixel tells which texel and level it came from.
+// The 16-lane loops compute the real table's entries instead of reading them, so the probe's
+// spans are filled by the scalar loops; the wide loops are checked against those on their own.
+struct ScalarLoops {
+    static void opaque(const OpaqueRun& run) { fillOpaqueScalar(run); }
+    static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
+};
+
 class SpanProbe : public ::testing::Test {
 protected:
     SpanProbe() : texture(textureSlotTexels), table(gouraudColours * gouraudLevels), row(3 * 320, 0xAAAA) {
@@ -21,7 +28,7 @@ protected:
             table[i] = static_cast<uint16_t>((((i >> 5) & 0x7FF) << 5) | (i & 31));
         source = {texture.data(), table.data(), 320};
     }
-    void opaque(SpanEnd left, SpanEnd right) { fillSpan<SpanFiller::opaque>(source, line(), left, right); }
+    void opaque(SpanEnd left, SpanEnd right) { fillSpan<SpanFiller::opaque, ScalarLoops>(source, line(), left, right); }
     uint16_t* line() { return row.data() + 320; }   // a row with a neighbour row on each side
     static uint16_t probe(int textureRow, int column, int level) {
         return static_cast<uint16_t>((((textureRow & 7) << 8 | column) << 5) | level);
