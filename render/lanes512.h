@@ -102,48 +102,76 @@ TUNNEL_AVX512 inline __m512i shadeByRule512(__m512i texel, __m512i scaleBias) {
     return _mm512_ternarylogic_epi32(redPlaced, greenPlaced, _mm512_srli_epi32(blue, shadeRuleShift), 0xFE);
 }
 
-// The opaque loop in 16 lanes.
+// Up to 8 elements as gather16 gathers them, in the low 8 lanes (the others zero): a gather of
+// 8 lanes costs about half one of 16, so a span's last 8 pixels or fewer take one.
+TUNNEL_AVX512 inline __m512i gather16Low8(const uint16_t* base, __m512i index, __mmask16 mask) {
+    const __m256i low = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), static_cast<__mmask8>(mask),
+                                                     _mm512_castsi512_si256(index), base - 1, 2);
+    return _mm512_zextsi256_si512(_mm256_srli_epi32(low, 16));
+}
+
+// The opaque pixels of the lanes of mask, from their texels and the lanes' shades.
+TUNNEL_AVX512 inline void storeOpaque16(uint16_t* pixel, __mmask16 mask, __m512i texel, __m512i shade,
+                                        const ShadeRule512& rule) {
+    const __m512i scaleBias = shadeRuleOf(rule, _mm512_srai_epi32(shade, fixedShift));
+    _mm512_mask_cvtepi32_storeu_epi16(pixel, mask, shadeByRule512(texel, scaleBias));
+}
+
+// The opaque loop in 16 lanes, its last 8 pixels or fewer gathered in 8.
 TUNNEL_AVX512 inline void fillOpaque16(const OpaqueRun& run) {
     Lanes512 u = lanes512(run.u, run.du), v = lanes512(run.v, run.dv), shade = lanes512(run.shade, run.dshade);
     const ShadeRule512 rule = shadeRule512();
     uint16_t* pixel = run.pixel;
-    for (int32_t left = run.count; left > 0; left -= 16) {
+    int32_t left = run.count;
+    for (; left > 8; left -= 16) {
         const __mmask16 mask = lanesLeft512(left);
-        const __m512i texel = gather16(run.texture, texelIndex512(u.value, v.value), mask);
-        const __m512i scaleBias = shadeRuleOf(rule, _mm512_srai_epi32(shade.value, fixedShift));
-        _mm512_mask_cvtepi32_storeu_epi16(pixel, mask, shadeByRule512(texel, scaleBias));
+        storeOpaque16(pixel, mask, gather16(run.texture, texelIndex512(u.value, v.value), mask), shade.value, rule);
         pixel += 16;
         advance(u);
         advance(v);
         advance(shade);
     }
+    if (left > 0) {
+        const __mmask16 mask = lanesLeft512(left);
+        storeOpaque16(pixel, mask, gather16Low8(run.texture, texelIndex512(u.value, v.value), mask), shade.value,
+                      rule);
+    }
 }
 
-// The additive loop in 16 lanes. The sum is addSaturatedRun's: each field moved to the top of its
-// 16-bit lane, where the unsigned saturating add clamps it at all ones.
-TUNNEL_AVX512 inline void fillAdditive16(const AdditiveRun& run) {
-    Lanes512 u = lanes512(run.u, run.du), v = lanes512(run.v, run.dv);
+// The level-8 colours of the lanes of mask added to their pixels. The sum is addSaturatedRun's:
+// each field moved to the top of its 16-bit lane, where the unsigned saturating add clamps it at
+// all ones.
+TUNNEL_AVX512 inline void storeAdditive16(uint16_t* pixel, __mmask16 mask, __m512i texel) {
     const __m512i scaleBias = _mm512_set1_epi32(shadeScale(additiveLevel) | shadeBias(additiveLevel) << 16);
     const __m256i redField = _mm256_set1_epi16(static_cast<short>(0xF800));
     const __m256i greenTop = _mm256_set1_epi16(static_cast<short>(0xFC00));
+    const __m256i c = _mm512_cvtepi32_epi16(shadeByRule512(texel, scaleBias));
+    const __m256i d = _mm256_maskz_loadu_epi16(mask, pixel);
+    const __m256i red =
+        _mm256_and_si256(_mm256_adds_epu16(_mm256_and_si256(d, redField), _mm256_and_si256(c, redField)), redField);
+    const __m256i green = _mm256_srli_epi16(
+        _mm256_and_si256(_mm256_adds_epu16(_mm256_and_si256(_mm256_slli_epi16(d, 5), greenTop),
+                                           _mm256_and_si256(_mm256_slli_epi16(c, 5), greenTop)),
+                         greenTop),
+        5);
+    const __m256i blue = _mm256_srli_epi16(_mm256_adds_epu16(_mm256_slli_epi16(d, 11), _mm256_slli_epi16(c, 11)), 11);
+    _mm256_mask_storeu_epi16(pixel, mask, _mm256_or_si256(_mm256_or_si256(red, green), blue));
+}
+
+// The additive loop in 16 lanes, its last 8 pixels or fewer gathered in 8.
+TUNNEL_AVX512 inline void fillAdditive16(const AdditiveRun& run) {
+    Lanes512 u = lanes512(run.u, run.du), v = lanes512(run.v, run.dv);
     uint16_t* pixel = run.pixel;
-    for (int32_t left = run.count; left > 0; left -= 16) {
+    int32_t left = run.count;
+    for (; left > 8; left -= 16) {
         const __mmask16 mask = lanesLeft512(left);
-        const __m512i texel = gather16(run.texture, texelIndex512(u.value, v.value), mask);
-        const __m256i c = _mm512_cvtepi32_epi16(shadeByRule512(texel, scaleBias));
-        const __m256i d = _mm256_maskz_loadu_epi16(mask, pixel);
-        const __m256i red =
-            _mm256_and_si256(_mm256_adds_epu16(_mm256_and_si256(d, redField), _mm256_and_si256(c, redField)), redField);
-        const __m256i green = _mm256_srli_epi16(
-            _mm256_and_si256(_mm256_adds_epu16(_mm256_and_si256(_mm256_slli_epi16(d, 5), greenTop),
-                                               _mm256_and_si256(_mm256_slli_epi16(c, 5), greenTop)),
-                             greenTop),
-            5);
-        const __m256i blue =
-            _mm256_srli_epi16(_mm256_adds_epu16(_mm256_slli_epi16(d, 11), _mm256_slli_epi16(c, 11)), 11);
-        _mm256_mask_storeu_epi16(pixel, mask, _mm256_or_si256(_mm256_or_si256(red, green), blue));
+        storeAdditive16(pixel, mask, gather16(run.texture, texelIndex512(u.value, v.value), mask));
         pixel += 16;
         advance(u);
         advance(v);
+    }
+    if (left > 0) {
+        const __mmask16 mask = lanesLeft512(left);
+        storeAdditive16(pixel, mask, gather16Low8(run.texture, texelIndex512(u.value, v.value), mask));
     }
 }
