@@ -84,3 +84,10 @@ void nameSpriteStep(NameSprite& sprite, Scene& scene, const uint8_t* frames, uin
                     Random& random);
 // Blends frame spriteFrame at spriteX, spriteY onto the screen, clipped to it.
 void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* screen);
+// The sprite's row loop: count screen pixels blended with the sprite pixels over them (4 bytes
+// each: unused, then the signed blue, green and red amounts). Every loop built in and whether
+// this processor runs it, for tests and benchmarks; all give the same pixels.
+using SpriteRow = void (*)(uint16_t* out, const uint8_t* source, int64_t count);
+using SpriteRowVariant = LoopVariant<SpriteRow>;
+constexpr int spriteRowVariantCount = 2;
+extern const SpriteRowVariant spriteRowVariants[spriteRowVariantCount];

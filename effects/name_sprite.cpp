@@ -8,6 +8,10 @@
 #include "shell/rgb565.h"
 #include "shell/shell.h"
 
+#if TUNNEL_X86_LOOPS
+#include "shell/avx512_intrinsics.h"
+#endif
+
 namespace {
 
 constexpr int spriteWidth = nameSpriteWidth;
@@ -31,7 +35,7 @@ inline uint16_t blendPixel(uint16_t pixel, int32_t blue, int32_t green, int32_t 
 }
 
 // Blends one clipped row: count screen pixels with the sprite pixels that lie over them.
-void blendRow(uint16_t* __restrict out, const uint8_t* __restrict source, int64_t count) {
+void blendRowScalar(uint16_t* __restrict out, const uint8_t* __restrict source, int64_t count) {
     for (int64_t x = 0; x < count; ++x) {
         // Byte 0 is unused; bytes 1, 2, 3 are the signed blue, green and red amounts.
         const uint8_t* amounts = source + x * spritePixelBytes;
@@ -39,6 +43,54 @@ void blendRow(uint16_t* __restrict out, const uint8_t* __restrict source, int64_
                             static_cast<int8_t>(amounts[3]));
     }
 }
+
+#if TUNNEL_X86_LOOPS
+// Sixteen pixels at once, each in a 32-bit lane beside its amounts, through blendPixel's three
+// tests in turn; a lane's arithmetic is the scalar loop's, down to the borrows below zero, and
+// its low 16 bits are the pixel.
+TUNNEL_AVX512 void blendRowAvx512(uint16_t* out, const uint8_t* source, int64_t count) {
+    const __m512i blueField = _mm512_set1_epi32(blueMask565);
+    const __m512i greenField = _mm512_set1_epi32(greenMask565);
+    const __m512i redField = _mm512_set1_epi32(redMask565);
+    const __m512i channelTop = _mm512_set1_epi32(31);
+    const __m512i greenTop = _mm512_set1_epi32(63);
+    for (int64_t x = 0; x < count; x += 16) {
+        const int64_t left = count - x;
+        const __mmask16 mask = left >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << left) - 1);
+        // Each amount sign-extended from its byte: blue is byte 1, green byte 2, red byte 3.
+        const __m512i amounts = _mm512_maskz_loadu_epi32(mask, source + x * spritePixelBytes);
+        const __m512i blue = _mm512_srai_epi32(_mm512_slli_epi32(amounts, 16), 24);
+        const __m512i green = _mm512_srai_epi32(_mm512_slli_epi32(amounts, 8), 24);
+        const __m512i red = _mm512_srai_epi32(amounts, 24);
+        __m512i p = _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(mask, out + x));
+
+        __mmask16 over = _mm512_cmpgt_epi32_mask(_mm512_add_epi32(_mm512_and_si512(p, blueField), blue), channelTop);
+        p = _mm512_mask_or_epi32(_mm512_add_epi32(p, blue), over, p, blueField);
+        const __m512i greenNow = _mm512_srli_epi32(_mm512_and_si512(p, greenField), greenShift565);
+        over = _mm512_cmpgt_epi32_mask(_mm512_add_epi32(greenNow, green), greenTop);
+        p = _mm512_mask_or_epi32(_mm512_add_epi32(p, _mm512_slli_epi32(green, greenShift565)), over, p, greenField);
+        const __m512i redNow = _mm512_and_si512(_mm512_srai_epi32(p, redShift565), channelTop);
+        over = _mm512_cmpgt_epi32_mask(_mm512_add_epi32(redNow, red), channelTop);
+        p = _mm512_mask_or_epi32(_mm512_add_epi32(p, _mm512_slli_epi32(red, redShift565)), over, p, redField);
+
+        _mm512_mask_cvtepi32_storeu_epi16(out + x, mask, p);
+    }
+}
+#else
+const SpriteRow blendRowAvx512 = blendRowScalar;   // never chosen: no AVX-512 in this build
+#endif
+
+}  // namespace
+
+const SpriteRowVariant spriteRowVariants[spriteRowVariantCount] = {
+    {"scalar", blendRowScalar, true},
+    {"avx512", blendRowAvx512, processorHasAvx512()},
+};
+
+namespace {
+
+// The row loop this processor runs best, chosen when the program starts.
+const SpriteRow blendRow = widestUsable(spriteRowVariants);
 
 }  // namespace
 

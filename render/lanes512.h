@@ -5,24 +5,15 @@
 // operations where a second gather of 16 lanes costs as much as the first.
 #pragma once
 
-#include <immintrin.h>
-
 #include <cstdint>
 
 #include "render/additive_fill.h"
 #include "render/opaque_fill.h"
 #include "render/shade_rule.h"
+#include "shell/avx512_intrinsics.h"
 #include "shell/numeric.h"
 #include "shell/rgb565.h"
 
-// GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts, in every file
-// that uses them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#define TUNNEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
 // Lane i holds first + i steps in wrapping 32-bit arithmetic, as the scalar loop's pixel i does;
 // advance() moves every lane on by 16 steps.

@@ -26,6 +26,9 @@ Loop widestUsable(const LoopVariant<Loop> (&variants)[count]) {
 #endif
 
 #if TUNNEL_X86_LOOPS
+// What the 16-lane loops are compiled for: AVX-512 with its byte and word instructions.
+#define TUNNEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
 inline bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 // AVX-512 with its byte and word instructions on vectors of every length, which the 16-lane loops
 // are built for.

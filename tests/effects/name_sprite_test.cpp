@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "effects_rig.h"
 
@@ -123,6 +125,32 @@ TEST(NameSpriteBlend, FieldsSaturateAloneAndNegativeAmountsBorrow) {
         EXPECT_EQ(rig.chunky[y * screenWidth + x], c.expected);
         rig.chunky[y * screenWidth + x] = before[y * screenWidth + x];
         EXPECT_EQ(copyOf(rig.chunky), before);  // zero amounts leave every other pixel as it was
+    }
+}
+
+TEST(NameSpriteBlend, EveryRowLoopBlendsAsTheScalarLoop) {
+    // Random pixels and amounts of every sign and size, over every row length the clip can leave,
+    // with untouched pixels either side of the row.
+    constexpr int margin = 16;
+    constexpr uint16_t untouched = 0xBEEF;
+    std::mt19937 random(5);
+    std::vector<uint8_t> source(spriteWidth * 4);
+    std::vector<uint16_t> screen(spriteWidth);
+    for (int length = 1; length <= spriteWidth; ++length) {
+        for (uint8_t& byte : source) byte = static_cast<uint8_t>(random());
+        for (uint16_t& pixel : screen) pixel = static_cast<uint16_t>(random());
+        auto blend = [&](SpriteRow loop) {
+            std::vector<uint16_t> row(spriteWidth + 2 * margin, untouched);
+            std::copy(screen.begin(), screen.begin() + length, row.begin() + margin);
+            loop(row.data() + margin, source.data(), length);
+            return row;
+        };
+        const std::vector<uint16_t> expected = blend(spriteRowVariants[0].loop);
+        for (const SpriteRowVariant& loop : spriteRowVariants) {
+            if (loop.usable) {
+                ASSERT_EQ(blend(loop.loop), expected) << loop.name << ", length " << length;
+            }
+        }
     }
 }
 
