@@ -152,17 +152,19 @@ void waveHeights(const WavePass& pass, int row, int32_t* readColumn, int32_t& lo
 }
 
 // Texel k of a row reads the source at k + (h >> 5), counted in the bank as a whole so that a
-// read near the first or last row spills into the neighbouring slot. A row whose reads all lie
-// in the bank copies directly; otherwise each read is clamped to the bank.
-void copyTexels(const WavePass& pass, int row, const int32_t* readColumn, int32_t lowest, int32_t highest) {
+// read near the first or last row spills into the neighbouring slot; readOf(k) gives the column
+// read. A row whose reads all lie in the bank copies directly; otherwise each read is clamped to
+// the bank.
+template <typename ReadOf>
+void copyTexels(const WavePass& pass, int row, ReadOf readOf, int32_t lowest, int32_t highest) {
     const int64_t rowSource = pass.sourceStart + static_cast<int64_t>(row) * fieldStride;
     uint16_t* out = pass.target + row * fieldStride;
     if (rowSource + lowest >= 0 && rowSource + highest < readableTexels) {
         const uint16_t* rowBank = pass.bank + rowSource;
-        for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readColumn[column]];
+        for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readOf(column)];
     } else {
         for (int column = 0; column < fieldStride; ++column) {
-            const int64_t index = std::clamp<int64_t>(rowSource + readColumn[column], 0, readableTexels - 1);
+            const int64_t index = std::clamp<int64_t>(rowSource + readOf(column), 0, readableTexels - 1);
             out[column] = pass.bank[index];
         }
     }
@@ -180,13 +182,13 @@ void waveHeightsJob(void* context, int32_t worker) {
         waveHeights(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
 }
 
-// The texels of rows whose heights are made, their read columns taken again from the heights.
+// The texels of rows whose heights are made, each read column taken again from its height as
+// the texel is copied.
 void copyRows(const WavePass& pass, int firstRow, int endRow) {
-    alignas(16) int32_t readColumn[fieldStride];
     for (int row = firstRow; row < endRow; ++row) {
         const int32_t* h = pass.next + passFirstCell + row * fieldStride;
-        for (int column = 0; column < fieldStride; ++column) readColumn[column] = column + (h[column] >> displacementShift);
-        copyTexels(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
+        auto readOf = [h](int column) { return column + (h[column] >> displacementShift); };
+        copyTexels(pass, row, readOf, pass.rowLowest[row], pass.rowHighest[row]);
     }
 }
 
@@ -239,7 +241,7 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
     for (int row = 0; row < waterRows; ++row) {
         int32_t lowest, highest;
         waveHeights(pass, row, readColumn, lowest, highest);
-        copyTexels(pass, row, readColumn, lowest, highest);
+        copyTexels(pass, row, [&readColumn](int column) { return readColumn[column]; }, lowest, highest);
     }
 }
 
