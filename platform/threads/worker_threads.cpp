@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A waiting thread keeps checking for this long before it sleeps. A frame hands out work several
@@ -15,6 +19,18 @@ constexpr std::chrono::microseconds spinTime{1000};
 // Checks of the clock are spread out: one every this many looks at the condition.
 constexpr int checksPerClockRead = 16;
 
+// What a spinning thread does between two looks. On x86 a pause, which tells the processor that
+// this is a wait: giving the processor up is a system call, which on a virtual machine costs
+// more than most waits (with it, a round trip to another worker took 1.7 us instead of 0.7, and
+// the whole sequence with two workers ran 4 % slower). Elsewhere the thread yields.
+inline void pauseBetweenLooks() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 }  // namespace
 
 template <typename Done>
@@ -22,7 +38,7 @@ void WorkerThreads::await(Done done) {
     const auto giveUp = std::chrono::steady_clock::now() + spinTime;
     for (int check = 1;; ++check) {
         if (done()) return;
-        std::this_thread::yield();
+        pauseBetweenLooks();
         if (check % checksPerClockRead == 0 && std::chrono::steady_clock::now() >= giveUp) break;
     }
     std::unique_lock<std::mutex> lock(sleepLock_);
