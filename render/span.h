@@ -93,13 +93,12 @@ inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, Span
     int32_t count = std::min(xr, source.pitch) - first;
     if (width <= 0 || count <= 0) return;
     int32_t u = left.u, v = left.v, shade = left.shade;
-    int32_t du = 0, dv = 0, dshade = 0;
-    // A lone pixel at the span's own left end needs no steps.
-    if (count > 1 || xl < 0) {
-        dv = (right.v - left.v) / width;
-        du = (right.u - left.u) / width;
-        if constexpr (filler == SpanFiller::opaque) dshade = (right.shade - left.shade) / width;
-    }
+    // A lone pixel at the span's own left end would need no steps, but testing for it costs more
+    // than the divisions: the test goes one way or the other at random.
+    const int32_t dv = (right.v - left.v) / width;
+    const int32_t du = (right.u - left.u) / width;
+    int32_t dshade = 0;
+    if constexpr (filler == SpanFiller::opaque) dshade = (right.shade - left.shade) / width;
     if (xl < 0) {
         u -= xl * du;
         v -= xl * dv;
