@@ -97,6 +97,9 @@ struct Outputs {
     VideoEncoder video;
     std::vector<uint16_t> shown;     // the last picture sent on, until its video time ends
     int64_t shownMilliseconds = 0;
+
+    // Whether any output reads the pictures; a run with none (to time the demo) copies no frame.
+    bool readsPictures() const { return log || !rawDir.empty() || !pngDir.empty() || video.pid > 0; }
 };
 
 // Output paths from where the tool was started, before it enters the run directory; a video
@@ -262,6 +265,7 @@ int runCapture(const CaptureOptions& options) {
         estimated ? static_cast<int64_t>(std::ceil(nominalRunTicks / schedule.constant)) : frameLimit;
 
     std::vector<uint16_t> picture(screenPixels);
+    const bool readsPictures = out.readsPictures();
     bool inEndPart = false;
     double endPartStart = 0.0;
     int64_t frame = 0;
@@ -279,11 +283,12 @@ int runCapture(const CaptureOptions& options) {
         advanceClock(clock, ticks);
         demo->shell.frameStart = timeGetTime(demo->platform.clock);
         drawFrame(*demo);
-        copyChunkyBuffer(*demo, picture.data());
-
-        if (!writeFrame(out, frame, ticks, *demo, picture.data(), why) ||
-            !showPicture(out, picture, tickSumMilliseconds(clock.tickSum), frame == 0, why))
-            return failRun(captureExitOutput, why);
+        if (readsPictures) {
+            copyChunkyBuffer(*demo, picture.data());
+            if (!writeFrame(out, frame, ticks, *demo, picture.data(), why) ||
+                !showPicture(out, picture, tickSumMilliseconds(clock.tickSum), frame == 0, why))
+                return failRun(captureExitOutput, why);
+        }
         if (demo->sequence.partNumber == endPartNumber && !inEndPart) {
             inEndPart = true;
             endPartStart = clock.tickSum;
