@@ -44,10 +44,9 @@ TUNNEL_AVX512 inline __m512i texelIndex512(__m512i u, __m512i v) {
                              8);
 }
 
-// The 16-bit elements at index in the lanes of mask, zero in the others. Each is gathered as the
-// high half of the 32 bits ending with it: the element before it is read too, and both tables
-// have one (the texture's guard slot, the block's header before the shade table's first entry),
-// so no read leaves memory that is readable.
+// The texels at index in the lanes of mask, zero in the others. Each is gathered as the high half
+// of the 32 bits ending with it: the texel before it is read too, and the texture has one (its
+// guard slot), so no read leaves memory that is readable.
 TUNNEL_AVX512 inline __m512i gather16(const uint16_t* base, __m512i index, __mmask16 mask) {
     return _mm512_srli_epi32(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), mask, index, base - 1, 2), 16);
 }

@@ -1,9 +1,12 @@
 // The opaque pixel loops. Each lane computes exactly what the scalar loop computes for its pixel:
 // u, v and shade of pixel i are the first values plus i steps, in wrapping 32-bit arithmetic, so
-// the lanes and the scalar loop read the same texels and the same table entries.
+// the lanes and the scalar loop read the same texels; the lanes compute the table entries the
+// scalar loop reads.
 #include "render/opaque_fill.h"
 
+#include "render/shade_rule.h"
 #include "render/span.h"
+#include "shell/rgb565.h"
 
 #if TUNNEL_X86_LOOPS
 #include <immintrin.h>
@@ -27,9 +30,36 @@ void fillOpaqueScalar(const OpaqueRun& run) {
 
 namespace {
 
-// 16-bit elements are gathered as the high half of the 32 bits ending with them: the element
-// before each one is read too, and both tables have one (the texture's guard slot, the block's
-// header before the table's first entry), so no read leaves memory that is readable.
+// Texels are gathered as the high half of the 32 bits ending with them: the texel before each
+// one is read too, and the texture has one (its guard slot), so no read leaves readable memory.
+
+// A 5-bit channel moved down to the lane's low bits, with 1 in the lane's high half, multiplied
+// and added pairwise against the lane's scale (low half) and bias (high half).
+__attribute__((target("avx2"))) inline __m256i channelTimes256(__m256i shifted, __m256i scaleBias) {
+    const __m256i withOne = _mm256_or_si256(_mm256_and_si256(shifted, _mm256_set1_epi32(31)), _mm256_set1_epi32(1 << 16));
+    return _mm256_madd_epi16(withOne, scaleBias);
+}
+
+// The shade table's entry for each lane's 15-bit texel at its level (0..31), by the table's rule
+// (render/shade_rule.h) instead of a second gather: the level's scale and bias worked out in the
+// lane, then each channel, with 1 in the lane's high half, multiplied and added pairwise against
+// them. What a gather of 8 lanes costs, on processors without AVX-512, is several times this.
+__attribute__((target("avx2"))) inline __m256i shadeByRule256(__m256i texel, __m256i level) {
+    const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(16), level);
+    const __m256i lowScale = _mm256_add_epi32(_mm256_set1_epi32(shadeScale(0)), _mm256_slli_epi32(level, 2));
+    const __m256i highScale = _mm256_sub_epi32(_mm256_set1_epi32(shadeScale(16) + 16), level);
+    const __m256i scale = _mm256_blendv_epi8(highScale, lowScale, low);
+    const __m256i bias = _mm256_andnot_si256(low, _mm256_slli_epi32(_mm256_sub_epi32(level, _mm256_set1_epi32(16)), 5));
+    const __m256i scaleBias = _mm256_or_si256(scale, _mm256_slli_epi32(bias, 16));
+    const __m256i red = channelTimes256(_mm256_srli_epi32(texel, redShift555), scaleBias);
+    const __m256i green = channelTimes256(_mm256_srli_epi32(texel, greenShift555), scaleBias);
+    const __m256i blue = channelTimes256(texel, scaleBias);
+    const __m256i redPlaced = _mm256_and_si256(_mm256_slli_epi32(red, redShift565 - shadeRuleShift),
+                                               _mm256_set1_epi32(redMask565));
+    const __m256i greenPlaced = _mm256_and_si256(_mm256_srli_epi32(green, shadeRuleShift - greenShift565 - 1),
+                                                 _mm256_set1_epi32(greenMask565 & ~(1 << greenShift565)));
+    return _mm256_or_si256(_mm256_or_si256(redPlaced, greenPlaced), _mm256_srli_epi32(blue, shadeRuleShift));
+}
 
 __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -42,7 +72,6 @@ __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
     const __m256i dshade = _mm256_slli_epi32(_mm256_set1_epi32(run.dshade), 3);
     const __m256i notRowByte = _mm256_set1_epi32(~0xFF00);
     const int* texture = reinterpret_cast<const int*>(run.texture - 1);
-    const int* gouraud = reinterpret_cast<const int*>(run.gouraud - 1);
     uint16_t* pixel = run.pixel;
     for (int32_t left = run.count; left > 0; left -= 8) {
         const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
@@ -50,9 +79,7 @@ __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
             _mm256_srai_epi32(_mm256_or_si256(_mm256_srai_epi32(v, 8), _mm256_and_si256(u, notRowByte)), 8);
         const __m256i texel =
             _mm256_srli_epi32(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), texture, index, mask, 2), 16);
-        const __m256i entry = _mm256_or_si256(_mm256_slli_epi32(texel, 5), _mm256_srai_epi32(shade, fixedShift));
-        const __m256i colour =
-            _mm256_srli_epi32(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), gouraud, entry, mask, 2), 16);
+        const __m256i colour = shadeByRule256(texel, _mm256_srai_epi32(shade, fixedShift));
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(colour, colour), 0x08);
         const __m128i pixels = _mm256_castsi256_si128(packed);
         if (left >= 8) {

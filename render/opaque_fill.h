@@ -1,5 +1,5 @@
-// The opaque filler's pixel loop: scalar everywhere, with gathers in 8 or 16 lanes where the
-// processor has AVX2 or AVX-512, chosen once when the program starts.
+// The opaque filler's pixel loop: scalar everywhere, with texels gathered in 8 or 16 lanes where
+// the processor has AVX2 or AVX-512, chosen once when the program starts.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,8 @@ struct OpaqueRun {
     int32_t u, v, shade;
     int32_t du, dv, dshade;
     const uint16_t* texture;   // texels read at texelIndex(u, v); the element before each one read
-    const uint16_t* gouraud;   // the shade table, (texel << 5) | level; readable before its first
-                               // entry too (the 8-lane loop loads 32 bits); the 16-lane loop
-                               // computes its entries by the table's rule instead
+    const uint16_t* gouraud;   // the shade table, (texel << 5) | level, which the scalar loop
+                               // reads; the wide loops compute its entries by the table's rule
 };
 
 using OpaqueFill = void (*)(const OpaqueRun& run);
