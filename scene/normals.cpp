@@ -59,20 +59,33 @@ bool takesNormals(const Scene& scene, int object) {
     return scene.startUpNormals || isOn(scene.objectRecords[object].lit);
 }
 
-void clearNormals(Scene& scene) {
-    for (int i = 0; i < objectCount; ++i)
-        if (takesNormals(scene, i)) clearObjectNormals(scene.meshBuffers[i]);
+bool needsNormals(const Scene& scene, int object) {
+    return takesNormals(scene, object) &&
+           (isOn(scene.objectRecords[object].active) || !scene.normalsFollowViewPoints[object]);
 }
+
+namespace {
+
+// One of the steps taken on its own over every object that takes normals: the normals it leaves
+// are not known to follow the view points.
+template <typename Step>
+void stepEveryObject(Scene& scene, Step step) {
+    for (int i = 0; i < objectCount; ++i) {
+        if (!takesNormals(scene, i)) continue;
+        step(scene.meshBuffers[i]);
+        scene.normalsFollowViewPoints[i] = false;
+    }
+}
+
+}  // namespace
+
+void clearNormals(Scene& scene) { stepEveryObject(scene, clearObjectNormals); }
 
 void accumulateFaceNormals(Scene& scene) {
-    for (int i = 0; i < objectCount; ++i)
-        if (takesNormals(scene, i)) accumulateObjectNormals(scene, scene.meshBuffers[i]);
+    stepEveryObject(scene, [&scene](const MeshBuffers& mesh) { accumulateObjectNormals(scene, mesh); });
 }
 
-void normalizeNormals(Scene& scene) {
-    for (int i = 0; i < objectCount; ++i)
-        if (takesNormals(scene, i)) normalizeObjectNormals(scene.meshBuffers[i]);
-}
+void normalizeNormals(Scene& scene) { stepEveryObject(scene, normalizeObjectNormals); }
 
 void computeNormals(Scene& scene, int object) {
     if (!takesNormals(scene, object)) return;
@@ -80,6 +93,7 @@ void computeNormals(Scene& scene, int object) {
     clearObjectNormals(mesh);
     accumulateObjectNormals(scene, mesh);
     normalizeObjectNormals(mesh);
+    scene.normalsFollowViewPoints[object] = !scene.startUpNormals;
 }
 
 void shadePoints(Scene& scene, int object, int32_t first, int32_t end) {

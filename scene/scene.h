@@ -46,6 +46,13 @@ struct Scene {
     MeshBuffers meshBuffers[objectCount] = {};
 
     bool startUpNormals = false;
+    // Whether an object's vertexNormals are what the normal pass makes of its viewPoints as they
+    // stand: set when the pass works on them, cleared when the transform moves the points (for a
+    // lit object after the pass: its depth flip) or the normals are made any other way. A lit
+    // object that is not active has its normals made every frame from view points that have not
+    // moved; where this is set, making them again would write the same values, so the pass
+    // leaves them.
+    bool normalsFollowViewPoints[objectCount] = {};
 
     KeyPath* objectPaths = nullptr;             // objectCount x 3 (offsetX, offsetY, offsetZ)
     KeyPath sharedPaths[4] = {keyPathA, keyPathB, keyPathA, keyPathC};
@@ -79,6 +86,9 @@ void normalizeNormals(Scene& scene);
 bool takesNormals(const Scene& scene, int object);
 // The three normal steps for one object, when it takes normals.
 void computeNormals(Scene& scene, int object);
+// Whether the frame's normal pass has to work on the object: it takes normals and is active (its
+// view points are new) or its normals do not already follow its view points.
+bool needsNormals(const Scene& scene, int object);
 void shadeVertices(Scene& scene);
 // Shades points first..end-1 of an active object.
 void shadePoints(Scene& scene, int object, int32_t first, int32_t end);

@@ -124,12 +124,15 @@ float wrapDegrees(float angle) {
 namespace {
 
 // The per-point work in three passes, each worker taking its share of the points: lit objects'
-// points rotated, unlit ones' transformed and shaded; then the lit objects' normals, an object at
-// a time; then the lit objects' depths flipped and their points shaded.
+// points rotated, unlit ones' transformed and shaded; then the normals the frame makes, an object
+// at a time; then the lit objects' depths flipped and their points shaded.
 struct TransformJob {
     Scene* scene;
     int32_t workers;
+    int8_t normalsWorker[objectCount];   // the worker making the object's normals, or noNormals
 };
+
+constexpr int8_t noNormals = -1;
 
 int32_t pointsOf(const MeshBuffers& mesh) { return mesh.pointCount; }
 
@@ -148,14 +151,36 @@ void placePoints(void* context, int32_t worker) {
     });
 }
 
-// The objects that take normals, dealt out in turn.
+// The active objects' view points have moved: the unlit ones' without new normals, the lit ones'
+// depths flipped after their normals were made.
+void markMovedViewPoints(Scene& scene) {
+    for (int i = 0; i < objectCount; ++i)
+        if (isOn(scene.objectRecords[i].active)) scene.normalsFollowViewPoints[i] = false;
+}
+
+// Deals the objects whose normals the frame makes, in object order, each to the worker with the
+// fewest triangles so far; returns whether there are any.
+bool dealNormals(TransformJob& job) {
+    int64_t dealtTriangles[maxWorkers] = {};
+    bool any = false;
+    for (int i = 0; i < objectCount; ++i) {
+        job.normalsWorker[i] = noNormals;
+        if (!needsNormals(*job.scene, i)) continue;
+        int8_t least = 0;
+        for (int8_t w = 1; w < job.workers; ++w)
+            if (dealtTriangles[w] < dealtTriangles[least]) least = w;
+        job.normalsWorker[i] = least;
+        dealtTriangles[least] += job.scene->meshBuffers[i].triangleCount;
+        any = true;
+    }
+    return any;
+}
+
 void normalsOfLitObjects(void* context, int32_t worker) {
     const TransformJob& job = *static_cast<const TransformJob*>(context);
     if (worker >= job.workers) return;
-    for (int i = 0, dealt = 0; i < objectCount; ++i) {
-        if (!takesNormals(*job.scene, i)) continue;
-        if (dealt++ % job.workers == worker) computeNormals(*job.scene, i);
-    }
+    for (int i = 0; i < objectCount; ++i)
+        if (job.normalsWorker[i] == worker) computeNormals(*job.scene, i);
 }
 
 void finishLitPoints(void* context, int32_t worker) {
@@ -179,13 +204,16 @@ void transformObjects(Scene& scene, float ticks, const WorkerPool& workers) {
     for (int i = 0; i < objectCount; ++i)
         if (isOn(objects[i].active)) buildMatrices(objects[i]);
 
-    TransformJob job{&scene, workerCount(workers)};
+    TransformJob job{&scene, workerCount(workers), {}};
     runOnWorkers(workers, placePoints, &job);
-    bool anyNormals = false;
-    for (int i = 0; i < objectCount; ++i) anyNormals = anyNormals || takesNormals(scene, i);
-    if (!anyNormals) return;
+    // Every active lit object needs its normals, so with none to make there is nothing to finish.
+    if (!dealNormals(job)) {
+        markMovedViewPoints(scene);
+        return;
+    }
     runOnWorkers(workers, normalsOfLitObjects, &job);
     runOnWorkers(workers, finishLitPoints, &job);
+    markMovedViewPoints(scene);
 }
 
 void transformObjects(Scene& scene, float ticks) { transformObjects(scene, ticks, WorkerPool{}); }

@@ -205,19 +205,32 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
         EXPECT_EQ(n.z, 0.0f);
     }
 
-    // Lit but inactive: normals still follow its last view points; nothing else moves.
-    o.active = 0.0f;
-    o.spinZ = 10;
-    Point4* v = scene.demo().scene.viewPoints;
-    v[0] = {0, 0, 0, 0};
-    v[1] = {10, 0, 0, 0};
-    v[2] = {0, 10, 0, 0};
-    scene.demo().shell.frameTicks = 1.0f;
+    // Unlit for a frame: the view points move (the depth flipped) and the normals stay.
+    o.lit = 0.0f;
     transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
-    EXPECT_EQ(scene.demo().scene.vertexNormals[0].z, 31.0f);
-    EXPECT_EQ(o.angleZ, 0.0f);
-    EXPECT_EQ(v[1].x, 10.0f);
-    EXPECT_EQ(v[1].z, 0.0f);   // no depth flip either
+    const Point4* v = scene.demo().scene.viewPoints;
+    EXPECT_EQ(v[2].z, 320.0f);
+    EXPECT_EQ(scene.demo().scene.vertexNormals[0].y, -31.0f);
+
+    // Lit but inactive: normals follow its last view points, those of the unlit frame, in which
+    // the face turns the other way; nothing else moves. A second frame leaves them as they are.
+    o.active = 0.0f;
+    o.lit = 1.0f;
+    o.spinZ = 10;
+    scene.demo().shell.frameTicks = 1.0f;
+    for (int frame = 0; frame < 2; ++frame) {
+        transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
+        EXPECT_EQ(scene.demo().scene.vertexNormals[0].y, 31.0f);
+        EXPECT_EQ(o.angleZ, 0.0f);
+        EXPECT_EQ(v[1].x, 10.0f);
+        EXPECT_EQ(v[1].z, 330.0f);   // no depth flip either
+    }
+
+    // Active again, turned a little: new view points and new normals from them.
+    o.active = 1.0f;
+    transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
+    EXPECT_LT(scene.demo().scene.vertexNormals[0].y, -30.0f);
+    EXPECT_GT(std::abs(scene.demo().scene.vertexNormals[0].x), 1.0f);
 }
 
 }  // namespace

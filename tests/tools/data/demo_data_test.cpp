@@ -305,3 +305,46 @@ TEST_F(GeneratedData, EveryFrameOfTheRunCoversTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every frame of a run leaves the normals of each object said to follow its view points exactly
+// as the normal pass would make them from those points; the pass leaves such normals alone, and
+// the run has lit objects that are not active for it to leave.
+TEST_F(GeneratedData, NormalsSaidToFollowTheViewPointsAreTheOnesThePassMakes) {
+    Demo demo;
+    demo.platform.files = standardFileAccess();
+    {
+        ScopedWorkingDirectory cwd(*root_);
+        StdoutCapture capture;
+        startUp(demo);
+    }
+    Scene& scene = demo.scene;
+    int left = 0;   // frames in which a lit object that is not active kept its normals
+    demo.shell.frameTicks = 0.0f;
+    for (int frame = 0; demo.sequence.partNumber < 10.0f && frame < 2000; ++frame) {
+        drawFrame(demo);
+        demo.shell.frameTicks = 10.0f;
+        bool kept = false;
+        for (int i = 0; i < objectCount; ++i) {
+            if (!scene.normalsFollowViewPoints[i]) continue;
+            SceneObject& o = scene.objectRecords[i];
+            kept = kept || (isOn(o.lit) && !isOn(o.active));
+            const MeshBuffers& mesh = scene.meshBuffers[i];
+            const std::vector<Point4> before(mesh.vertexNormals, mesh.vertexNormals + mesh.pointCount);
+            const float lit = o.lit;
+            o.lit = 1.0f;
+            computeNormals(scene, i);
+            o.lit = lit;
+            ASSERT_EQ(std::memcmp(before.data(), mesh.vertexNormals, before.size() * sizeof(Point4)), 0)
+                << "object " << i << " in frame " << frame;
+        }
+        left += kept;
+    }
+    EXPECT_EQ(demo.sequence.partNumber, 10.0f);
+    EXPECT_GT(left, 100);
+    releaseBlocks(demo);
+    std::free(demo.shell.chunkyBuffer);
+}
+
+}  // namespace
