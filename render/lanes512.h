@@ -14,7 +14,6 @@
 #include "shell/numeric.h"
 #include "shell/rgb565.h"
 
-
 // Lane i holds first + i steps in wrapping 32-bit arithmetic, as the scalar loop's pixel i does;
 // advance() moves every lane on by 16 steps.
 struct Lanes512 {

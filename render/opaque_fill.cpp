@@ -40,16 +40,37 @@ __attribute__((target("avx2"))) inline __m256i channelTimes256(__m256i shifted, 
     return _mm256_madd_epi16(withOne, scaleBias);
 }
 
+// The rule's scale and bias as the lanes work them out: two straight lines of the level that meet
+// at level 16, below it scale shadeScale(0) + 4k and no bias, from it on scale shadeScale(16) minus
+// the levels above 16 and bias 32 for each of them. Checked against the rule at every level.
+constexpr int shadeRuleSplit = 16;
+constexpr int lowScaleShift = 2;    // 4 more scale a level below the split
+constexpr int highBiasShift = 5;    // 32 more bias a level from the split on
+
+constexpr bool shadeLinesFollowRule() {
+    for (int k = 0; k < 32; ++k) {
+        const bool low = k < shadeRuleSplit;
+        const int scale = low ? shadeScale(0) + (k << lowScaleShift) : shadeScale(shadeRuleSplit) - (k - shadeRuleSplit);
+        const int bias = low ? 0 : (k - shadeRuleSplit) << highBiasShift;
+        if (scale != shadeScale(k) || bias != shadeBias(k)) return false;
+    }
+    return true;
+}
+static_assert(shadeLinesFollowRule());
+
 // The shade table's entry for each lane's 15-bit texel at its level (0..31), by the table's rule
 // (render/shade_rule.h) instead of a second gather: the level's scale and bias worked out in the
-// lane, then each channel, with 1 in the lane's high half, multiplied and added pairwise against
-// them. What a gather of 8 lanes costs, on processors without AVX-512, is several times this.
+// lane by the lines above, then each channel, with 1 in the lane's high half, multiplied and added
+// pairwise against them. What a gather of 8 lanes costs, on processors without AVX-512, is
+// several times this.
 __attribute__((target("avx2"))) inline __m256i shadeByRule256(__m256i texel, __m256i level) {
-    const __m256i low = _mm256_cmpgt_epi32(_mm256_set1_epi32(16), level);
-    const __m256i lowScale = _mm256_add_epi32(_mm256_set1_epi32(shadeScale(0)), _mm256_slli_epi32(level, 2));
-    const __m256i highScale = _mm256_sub_epi32(_mm256_set1_epi32(shadeScale(16) + 16), level);
+    const __m256i split = _mm256_set1_epi32(shadeRuleSplit);
+    const __m256i low = _mm256_cmpgt_epi32(split, level);
+    const __m256i lowScale =
+        _mm256_add_epi32(_mm256_set1_epi32(shadeScale(0)), _mm256_slli_epi32(level, lowScaleShift));
+    const __m256i highScale = _mm256_sub_epi32(_mm256_set1_epi32(shadeScale(shadeRuleSplit) + shadeRuleSplit), level);
     const __m256i scale = _mm256_blendv_epi8(highScale, lowScale, low);
-    const __m256i bias = _mm256_andnot_si256(low, _mm256_slli_epi32(_mm256_sub_epi32(level, _mm256_set1_epi32(16)), 5));
+    const __m256i bias = _mm256_andnot_si256(low, _mm256_slli_epi32(_mm256_sub_epi32(level, split), highBiasShift));
     const __m256i scaleBias = _mm256_or_si256(scale, _mm256_slli_epi32(bias, 16));
     const __m256i red = channelTimes256(_mm256_srli_epi32(texel, redShift555), scaleBias);
     const __m256i green = channelTimes256(_mm256_srli_epi32(texel, greenShift555), scaleBias);

@@ -264,8 +264,8 @@ int runCapture(const CaptureOptions& options) {
     const int64_t progressTotal =
         estimated ? static_cast<int64_t>(std::ceil(nominalRunTicks / schedule.constant)) : frameLimit;
 
-    std::vector<uint16_t> picture(screenPixels);
     const bool readsPictures = out.readsPictures();
+    std::vector<uint16_t> picture(readsPictures ? screenPixels : 0);
     bool inEndPart = false;
     double endPartStart = 0.0;
     int64_t frame = 0;
