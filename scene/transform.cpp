@@ -207,12 +207,10 @@ void transformObjects(Scene& scene, float ticks, const WorkerPool& workers) {
     TransformJob job{&scene, workerCount(workers), {}};
     runOnWorkers(workers, placePoints, &job);
     // Every active lit object needs its normals, so with none to make there is nothing to finish.
-    if (!dealNormals(job)) {
-        markMovedViewPoints(scene);
-        return;
+    if (dealNormals(job)) {
+        runOnWorkers(workers, normalsOfLitObjects, &job);
+        runOnWorkers(workers, finishLitPoints, &job);
     }
-    runOnWorkers(workers, normalsOfLitObjects, &job);
-    runOnWorkers(workers, finishLitPoints, &job);
     markMovedViewPoints(scene);
 }
 

@@ -8,9 +8,7 @@
 #include "platform/display/display_objects.h"
 #include "platform/openmpt/sound_table.h"
 #include "platform/posix/files.h"
-#if !defined(_WIN32)
 #include "platform/posix/memory.h"
-#endif
 #include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
 
@@ -29,15 +27,12 @@ template <typename Sound>
     std::exit(status);
 }
 
-// The platform table: files over the C runtime's descriptors, the platform's clock, its sound
-// layer's table, the exit above and the worker threads; blocks mapped whole where the system
-// has POSIX calls, the C runtime's calloc on Windows.
+// The platform table: the start-up allocator, files over the C runtime's descriptors, the
+// platform's clock, its sound layer's table, the exit above and the worker threads.
 template <typename Sound>
 PlatformHooks desktopHooks(DesktopPlatform<Sound>& platform, ClockSource clock) {
     PlatformHooks hooks;
-#if !defined(_WIN32)
-    hooks.memory = prefaultedAllocator();
-#endif
+    hooks.memory = startUpAllocator();
     hooks.files = posixFileAccess();
     hooks.clock = clock;
     hooks.sound = soundTableOf(platform.sound);

@@ -1,6 +1,8 @@
-// Start-up blocks mapped with MAP_POPULATE, small ones from calloc, each behind a size header.
+// Start-up blocks mapped with MAP_POPULATE, small ones from calloc, each behind a size header;
+// the C runtime's calloc alone on Windows.
 #include "platform/posix/memory.h"
 
+#if !defined(_WIN32)
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -42,4 +44,7 @@ void releasePrefaulted(void*, void* block) {
 
 }  // namespace
 
-Allocator prefaultedAllocator() { return {allocatePrefaulted, releasePrefaulted, nullptr, true}; }
+Allocator startUpAllocator() { return {allocatePrefaulted, releasePrefaulted, nullptr, true}; }
+#else
+Allocator startUpAllocator() { return {}; }
+#endif

@@ -9,8 +9,8 @@
 
 namespace {
 
-TEST(PrefaultedAllocator, GivesZeroFilledWritableBlocksOfEverySizeAndTakesThemBack) {
-    const Allocator memory = prefaultedAllocator();
+TEST(StartUpAllocator, GivesZeroFilledWritableBlocksOfEverySizeAndTakesThemBack) {
+    const Allocator memory = startUpAllocator();
     EXPECT_TRUE(memory.zeroFilled);
     // Below, at and above the size from which blocks are mapped, and a block of the shade table's size.
     for (size_t bytes : {size_t{0}, size_t{1}, size_t{100}, size_t{4079}, size_t{4080}, size_t{4096},
@@ -26,8 +26,8 @@ TEST(PrefaultedAllocator, GivesZeroFilledWritableBlocksOfEverySizeAndTakesThemBa
     }
 }
 
-TEST(PrefaultedAllocator, RefusesASizeNoSystemCanMap) {
-    const Allocator memory = prefaultedAllocator();
+TEST(StartUpAllocator, RefusesASizeNoSystemCanMap) {
+    const Allocator memory = startUpAllocator();
     EXPECT_EQ(memory.allocate(memory.context, SIZE_MAX), nullptr);
     EXPECT_EQ(memory.allocate(memory.context, SIZE_MAX - 8), nullptr);
     EXPECT_EQ(memory.allocate(memory.context, size_t{1} << 62), nullptr);

@@ -13,9 +13,7 @@
 
 #include "platform/openmpt/module_render.h"
 #include "platform/posix/files.h"
-#if !defined(_WIN32)
 #include "platform/posix/memory.h"
-#endif
 #include "platform/threads/worker_threads.h"
 #include "shell/demo.h"
 #include "shell/music.h"
@@ -243,9 +241,7 @@ int runCapture(const CaptureOptions& options) {
     OfflineSound sound;
     WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment());
     auto demo = std::make_unique<Demo>();
-#if !defined(_WIN32)
-    demo->platform.memory = prefaultedAllocator();
-#endif
+    demo->platform.memory = startUpAllocator();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
     demo->platform.sound = offlineSoundLibrary(sound);

@@ -304,10 +304,6 @@ TEST_F(GeneratedData, EveryFrameOfTheRunCoversTheScreen) {
     EXPECT_EQ(demo_->sequence.partNumber, 10.0f);
 }
 
-}  // namespace
-
-namespace {
-
 // Every frame of a run leaves the normals of each object said to follow its view points exactly
 // as the normal pass would make them from those points; the pass leaves such normals alone, and
 // the run has lit objects that are not active for it to leave.
