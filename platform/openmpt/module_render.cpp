@@ -2,6 +2,7 @@
 #include "platform/openmpt/module_render.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <ostream>
 
@@ -36,6 +37,16 @@ bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::ve
     } catch (const std::exception& error) {
         why = error.what();
         return false;
+    }
+}
+
+void warmUpModulePlayer() {
+    try {
+        std::ostream quiet(nullptr);
+        // No bytes are no module: the load fails, after the tables are made.
+        const std::byte none{};
+        openmpt::module module(&none, std::size_t{0}, quiet);
+    } catch (const std::exception&) {
     }
 }
 

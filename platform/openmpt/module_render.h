@@ -22,6 +22,12 @@ bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::ve
 // Whether the bytes are a module the library can play; false with why set otherwise.
 bool checkModule(const void* bytes, size_t size, std::string& why);
 
+// libopenmpt makes its mixing tables the first time a process opens a module, whatever the
+// bytes: 17 to 25 ms on the development machine, several times what opening the module takes
+// after it. This has them made, so that a thread with other work to do can take that time
+// while another opens modules later. No module may be opened while it runs.
+void warmUpModulePlayer();
+
 // The sound-library table of offline rendering: the live layer's six operations without an audio
 // device. Loading follows the live layer's rules (a regular file of at most 64 MiB, read whole,
 // that libopenmpt can play) and keeps the module's bytes for renderModule; starting and playing

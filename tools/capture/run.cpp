@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/openmpt/module_render.h"
@@ -246,7 +247,18 @@ int runCapture(const CaptureOptions& options) {
     demo->platform.clock = virtualClockSource(clock);
     demo->platform.sound = offlineSoundLibrary(sound);
     demo->platform.workers = workers.pool();
+    // The module player's one-time set-up on a thread of its own while the data loads. An exit
+    // before the music starts waits for it: the process must not end under a running thread.
+    std::thread warmUp(warmUpModulePlayer);
+    demo->platform.exit = {[](void* thread, int status) {
+                               auto& running = *static_cast<std::thread*>(thread);
+                               if (running.joinable()) running.join();
+                               std::exit(status);
+                           },
+                           &warmUp};
     startUp(*demo);
+    warmUp.join();
+    demo->platform.exit = {};
     if (!startMusic(demo->platform.sound)) exitDemo(*demo, "memory error", exitMemory);
     demo->shell.counter.secondStart = timeGetTime(demo->platform.clock);
 

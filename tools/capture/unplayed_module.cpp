@@ -6,6 +6,8 @@
 
 bool checkModule(const void*, size_t, std::string&) { return true; }
 
+void warmUpModulePlayer() {}
+
 bool renderModule(const void*, size_t, uint64_t, std::vector<int16_t>&, std::string& why) {
     why = "this build has no module player (libopenmpt): no WAV or video output";
     return false;
