@@ -50,16 +50,17 @@ float centredStep(KeyPath& path, float ticks, Random& random) {
 
 }  // namespace
 
-float hermiteStep(float k0, float k1, float k2, float k3,
-                  float t0, float t1, float t2, float t3, float now) {
+HermiteWeights hermiteWeights(float t0, float t1, float t2, float t3, float now) {
     const float t = (now - t0) / (t1 - t0);
-    // Tangents at both ends of the segment, each scaled to the length of the segment after it.
-    const float m1 = (k2 - k0) * (t2 - t1) / (t2 - t0);
-    const float m2 = (k3 - k1) * (t2 - t1) / (t3 - t1);
     const float tt = t * t;
     const float ttt = tt * t;
-    return k1 * (2.0f * ttt - 3.0f * tt + 1.0f) + k2 * (3.0f * tt - 2.0f * ttt) +
-           m1 * (ttt - 2.0f * tt + t) + m2 * (ttt - tt);
+    return {2.0f * ttt - 3.0f * tt + 1.0f, 3.0f * tt - 2.0f * ttt, ttt - 2.0f * tt + t, ttt - tt,
+            t2 - t1, t2 - t0, t3 - t1};
+}
+
+float hermiteStep(float k0, float k1, float k2, float k3,
+                  float t0, float t1, float t2, float t3, float now) {
+    return hermiteAt(hermiteWeights(t0, t1, t2, t3, now), k0, k1, k2, k3);
 }
 
 float stepKeyPath(KeyPath& path, float ticks, Random& random) {

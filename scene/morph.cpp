@@ -20,10 +20,19 @@ Point4 shapePoint(const Scene& scene, const uint8_t* block, int64_t j) {
 
 float coordinate(const Point4& point, int c) { return c == 0 ? point.x : c == 1 ? point.y : point.z; }
 
-void setCoordinate(Point4& point, int c, float value) {
-    if (c == 0) point.x = value;
-    else if (c == 1) point.y = value;
-    else point.z = value;
+// Four floats worked on lane by lane, each lane exactly as a float alone: a point's x, y and z,
+// and z again to fill the fourth.
+typedef float Lanes4 __attribute__((vector_size(16)));
+
+// A point at the morph's moment from the key windows of its three coordinates: the divisions of
+// the three go together.
+void morphPoint(Point4& point, const KeyPath* keys, const HermiteWeights& weights) {
+    const KeyPath &x = keys[0], &y = keys[1], &z = keys[2];
+    auto key = [&](int k) { return Lanes4{x.key[k], y.key[k], z.key[k], z.key[k]}; };
+    const Lanes4 at = hermiteAt(weights, key(0), key(1), key(2), key(3));
+    point.x = at[0];
+    point.y = at[1];
+    point.z = at[2];
 }
 
 }  // namespace
@@ -69,15 +78,9 @@ void updateMorph(Scene& scene, float ticks, Random& random) {
             base += points;
             continue;
         }
-        for (int32_t j = 0; j < points; ++j) {
-            Point4& point = scene.objectPoints[base + j];
-            for (int c = 0; c < 3; ++c) {
-                const KeyPath& keys = scene.morphKeys[(base + j) * 3 + c];
-                setCoordinate(point, c, hermiteStep(keys.key[0], keys.key[1], keys.key[2], keys.key[3],
-                                                    o.morphKeyTime0, o.morphKeyTime1, o.morphKeyTime2,
-                                                    o.morphKeyTime3, o.morphClock));
-            }
-        }
+        const HermiteWeights weights =
+            hermiteWeights(o.morphKeyTime0, o.morphKeyTime1, o.morphKeyTime2, o.morphKeyTime3, o.morphClock);
+        for (int32_t j = 0; j < points; ++j) morphPoint(scene.objectPoints[base + j], scene.morphKeys + (base + j) * 3, weights);
         o.morphClock += ticks;
         if (o.morphClock >= o.morphKeyTime1) {
             // One slide per frame, however far the clock ran: the next shape of the cycle enters.

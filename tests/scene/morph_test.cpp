@@ -406,6 +406,37 @@ TEST(UpdateMorph, OneSlidePerStepWithRandomGapsInObjectOrder) {
     EXPECT_EQ(d.points[d.base(0)].x, extrapolated);
 }
 
+// Between keys every coordinate of every point follows the cubic of its own key window, to the
+// bit, before and after slides (the tangents weigh in only there).
+TEST(UpdateMorph, EveryCoordinateFollowsTheCubicOfItsOwnKeys) {
+    writeGoodFiles();
+    MorphDemo d;
+    d.load();
+    d.fill();
+    for (int i = 0; i < 4; ++i) d.records[i].morphing = 1.0f;
+    for (const float ticks : {13.0f, 29.5f, 41.25f, 70.0f, 3.5f}) {
+        std::vector<Point4> expected(d.points, d.points + d.base(4));
+        for (int i = 0; i < 4; ++i) {
+            const SceneObject& o = d.records[i];
+            for (int j = 0; j < pointCounts[i]; ++j) {
+                float* coordinates[3] = {&expected[d.base(i) + j].x, &expected[d.base(i) + j].y, &expected[d.base(i) + j].z};
+                for (int c = 0; c < 3; ++c) {
+                    const KeyPath& k = d.keys[(d.base(i) + j) * 3 + c];
+                    *coordinates[c] = hermiteStep(k.key[0], k.key[1], k.key[2], k.key[3], o.morphKeyTime0,
+                                                  o.morphKeyTime1, o.morphKeyTime2, o.morphKeyTime3, o.morphClock);
+                }
+            }
+        }
+        d.step(ticks);
+        for (int p = 0; p < d.base(4); ++p) {
+            EXPECT_EQ(d.points[p].x, expected[p].x) << "point " << p << " after " << ticks;
+            EXPECT_EQ(d.points[p].y, expected[p].y) << "point " << p << " after " << ticks;
+            EXPECT_EQ(d.points[p].z, expected[p].z) << "point " << p << " after " << ticks;
+            EXPECT_EQ(d.points[p].w, 77.0f);
+        }
+    }
+}
+
 TEST(UpdateMorph, CyclesWrapFromLastToFirstAndAfterTheSlideStartFromShapeK) {
     writeGoodFiles();
     MorphDemo d;
