@@ -20,6 +20,20 @@ constexpr int nameSpritePixelBytes = 4;
 constexpr int nameSpriteFrames = 5;
 constexpr size_t nameSpriteFrameBytes = size_t{nameSpriteWidth} * nameSpriteHeight * nameSpritePixelBytes;
 
+// What one step of the wave reads and writes.
+struct WavePass {
+    const int32_t* current;     // heights of the last step
+    int32_t* next;              // heights of the step before, overwritten with the new ones
+    const uint16_t* bank;       // the texture bank seen from the start of its guard slot
+    int64_t sourceStart;        // the source slot's first texel counted from there
+    uint16_t* target;           // the target slot
+    int32_t workers;
+    int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
+    int32_t* rowHighest;
+};
+
+constexpr int dropsPerBatch = 10;
+
 struct Water {
     int32_t* waterHeightsA = nullptr;
     int32_t* waterHeightsB = nullptr;
@@ -33,6 +47,12 @@ struct Water {
     // Per texture row of the last step, the lowest and highest column read (kept for workers).
     int32_t rowLowest[256] = {};
     int32_t rowHighest[256] = {};
+    // A step running on the other workers, and the drops drawn meanwhile (the first cell of
+    // each), which land when it has finished.
+    bool passRunning = false;
+    WavePass runningPass{};
+    int32_t heldDrops[dropsPerBatch] = {};
+    int32_t heldDropCount = 0;
 };
 
 struct Title {
@@ -59,6 +79,10 @@ struct Effects {
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random);
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
                const WorkerPool& workers);
+// Where the pool can run a job on its other workers while the caller goes on, the step above
+// leaves its wave to them and returns: the target slot and the heights are the step's only
+// once finishWater has returned. Before that the caller must not use the pool.
+void finishWater(Water& water, const WorkerPool& workers);
 
 // The wave's row loop: the new heights of a row of 256 cells from the field around it (current
 // points at the row, with a row readable above and below and a cell either side), the column

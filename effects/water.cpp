@@ -14,7 +14,6 @@ constexpr int fieldStride = 256;             // heights per field row
 constexpr int passFirstCell = fieldStride;   // rows 1..256 are computed, one per texture row
 constexpr int waterRows = 256;
 constexpr int32_t dropHeight = 40000;
-constexpr int dropsPerBatch = 10;
 constexpr float dropInterval = 200.0f;
 constexpr int dampingShift = 5;              // damping by 1/32
 constexpr int displacementShift = 5;         // a height moves the texel read by h >> 5
@@ -85,16 +84,25 @@ namespace {
 // The row loop this processor runs best, chosen when the program starts.
 const WaveRow waveRow = widestUsable(waveRowVariants);
 
-// Sets the four cells of one drop in waterHeightsB; x is drawn before y.
-void dropOnce(Water& water, Random& random) {
-    int x = random.rand() % 255;
-    int y = random.rand() % 255;
+// Sets the four cells of a drop in waterHeightsB.
+void landDrop(const Water& water, int cell) {
     int32_t* heights = water.waterHeightsB;
-    int cell = y * fieldStride + x;
     heights[cell] = dropHeight;
     heights[cell + 1] = dropHeight;
     heights[cell + fieldStride] = dropHeight;
     heights[cell + fieldStride + 1] = dropHeight;
+}
+
+// One drop, x drawn before y; held back while a step runs on the other workers.
+void dropOnce(Water& water, Random& random) {
+    int x = random.rand() % 255;
+    int y = random.rand() % 255;
+    const int cell = y * fieldStride + x;
+    if (water.passRunning) {
+        water.heldDrops[water.heldDropCount++] = cell;
+    } else {
+        landDrop(water, cell);
+    }
 }
 
 void dropBatch(Water& water, Random& random) {
@@ -116,18 +124,6 @@ void setUpWater(Water& water, SceneObject& object, Random& random) {
     object.offsetZ = 100.0f;
     object.translate = 1.0f;
 }
-
-// What one step of the wave reads and writes.
-struct WavePass {
-    const int32_t* current;     // heights of the last step
-    int32_t* next;              // heights of the step before, overwritten with the new ones
-    const uint16_t* bank;       // the texture bank seen from the start of its guard slot
-    int64_t sourceStart;        // the source slot's first texel counted from there
-    uint16_t* target;           // the target slot
-    int32_t workers;
-    int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
-    int32_t* rowHighest;
-};
 
 // The new heights of one row and the columns its texels are read from, with their bounds.
 void waveHeights(const WavePass& pass, int row, int32_t* readColumn, int32_t& lowest, int32_t& highest) {
@@ -199,6 +195,21 @@ void copyTexelsJob(void* context, int32_t worker) {
     copyRows(pass, firstRowOf(pass, worker), firstRowOf(pass, worker + 1));
 }
 
+// One worker alone: each row's texels right after its heights.
+void wholePass(const WavePass& pass) {
+    alignas(16) int32_t readColumn[fieldStride];
+    for (int row = 0; row < waterRows; ++row) {
+        int32_t lowest, highest;
+        waveHeights(pass, row, readColumn, lowest, highest);
+        copyTexels(pass, row, [&readColumn](int column) { return readColumn[column]; }, lowest, highest);
+    }
+}
+
+// The whole step on worker 1 while the frame goes on.
+void wholePassJob(void* context, int32_t worker) {
+    if (worker == 1) wholePass(*static_cast<const WavePass*>(context));
+}
+
 // Whether some row reads texels of the target slot (clamped as copyTexels clamps them).
 bool readsTarget(const WavePass& pass, int64_t targetStart) {
     for (int row = 0; row < waterRows; ++row) {
@@ -227,6 +238,13 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
                         water.rowLowest,
                         water.rowHighest};
     if (pass.workers > 1) {
+        // Where the pool can, worker 1 takes the whole step while the calling thread goes on
+        // with the frame; finishWater waits for it.
+        water.runningPass = pass;
+        if (startOnOtherWorkers(workers, wholePassJob, &water.runningPass)) {
+            water.passRunning = true;
+            return;
+        }
         runOnWorkers(workers, waveHeightsJob, const_cast<WavePass*>(&pass));
         const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
         if (!readsTarget(pass, targetStart)) {
@@ -237,12 +255,7 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
         copyRows(pass, 0, waterRows);
         return;
     }
-    alignas(16) int32_t readColumn[fieldStride];
-    for (int row = 0; row < waterRows; ++row) {
-        int32_t lowest, highest;
-        waveHeights(pass, row, readColumn, lowest, highest);
-        copyTexels(pass, row, [&readColumn](int column) { return readColumn[column]; }, lowest, highest);
-    }
+    wholePass(pass);
 }
 
 }  // namespace
@@ -251,8 +264,17 @@ void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTic
     waterStep(water, scene, textureBank, frameTicks, random, WorkerPool{});
 }
 
+void finishWater(Water& water, const WorkerPool& workers) {
+    if (!water.passRunning) return;
+    finishOnOtherWorkers(workers);
+    water.passRunning = false;
+    for (int i = 0; i < water.heldDropCount; ++i) landDrop(water, water.heldDrops[i]);
+    water.heldDropCount = 0;
+}
+
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random,
                const WorkerPool& workers) {
+    finishWater(water, workers);
     SceneObject& object = scene.objectRecords[waterObject];
     if (water.waterFirstCall) {
         water.waterFirstCall = false;

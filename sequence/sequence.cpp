@@ -364,8 +364,12 @@ void sequenceStep(Demo& demo) {
     }
     if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
 
-    transformObjects(demo.scene, demo.shell.frameTicks, demo.platform.workers);
-    sortFaces(demo.render, demo.scene, demo.platform.workers);
+    // While the other workers run the water's wave, this thread moves and sorts the objects alone.
+    const WorkerPool alone;
+    const WorkerPool& sharing = demo.effects.water.passRunning ? alone : demo.platform.workers;
+    transformObjects(demo.scene, demo.shell.frameTicks, sharing);
+    sortFaces(demo.render, demo.scene, sharing);
+    finishWater(demo.effects.water, demo.platform.workers);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
     drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers);

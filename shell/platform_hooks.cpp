@@ -45,3 +45,11 @@ void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context) {
     }
     workers.run(workers.pool, job, context);
 }
+
+bool startOnOtherWorkers(const WorkerPool& workers, WorkerJob job, void* context) {
+    if (workerCount(workers) == 1 || workers.start == nullptr || workers.finish == nullptr) return false;
+    workers.start(workers.pool, job, context);
+    return true;
+}
+
+void finishOnOtherWorkers(const WorkerPool& workers) { workers.finish(workers.pool); }

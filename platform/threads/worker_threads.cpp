@@ -63,7 +63,9 @@ WorkerThreads::~WorkerThreads() {
     for (std::thread& t : threads_) t.join();
 }
 
-WorkerPool WorkerThreads::pool() { return {count_, &WorkerThreads::run, this, jobNanoseconds_}; }
+WorkerPool WorkerThreads::pool() {
+    return {count_, &WorkerThreads::run, this, jobNanoseconds_, &WorkerThreads::start, &WorkerThreads::finish};
+}
 
 void WorkerThreads::work(int32_t worker) {
     const auto start = std::chrono::steady_clock::now();
@@ -72,14 +74,27 @@ void WorkerThreads::work(int32_t worker) {
     jobNanoseconds_[worker] = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
 }
 
+void WorkerThreads::handOut(WorkerJob job, void* context) {
+    job_ = job;
+    context_ = context;
+    pending_.store(count_ - 1, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
+    wake();
+}
+
 void WorkerThreads::run(void* self, WorkerJob job, void* context) {
     auto& threads = *static_cast<WorkerThreads*>(self);
-    threads.job_ = job;
-    threads.context_ = context;
-    threads.pending_.store(threads.count_ - 1, std::memory_order_relaxed);
-    threads.generation_.fetch_add(1, std::memory_order_release);
-    threads.wake();
+    threads.handOut(job, context);
     threads.work(0);
+    finish(self);
+}
+
+void WorkerThreads::start(void* self, WorkerJob job, void* context) {
+    static_cast<WorkerThreads*>(self)->handOut(job, context);
+}
+
+void WorkerThreads::finish(void* self) {
+    auto& threads = *static_cast<WorkerThreads*>(self);
     threads.await([&] { return threads.pending_.load(std::memory_order_acquire) == 0; });
 }
 

@@ -25,6 +25,10 @@ public:
 
 private:
     static void run(void* self, WorkerJob job, void* context);
+    static void start(void* self, WorkerJob job, void* context);
+    static void finish(void* self);
+    // Hands the job to the threads other than the caller's.
+    void handOut(WorkerJob job, void* context);
     void serve(int32_t worker);
     // Sleeps until done() holds, after a spin; wake() after every change others wait on.
     template <typename Done>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects_rig.h"
+#include "platform/threads/worker_threads.h"
 
 namespace {
 
@@ -257,6 +258,52 @@ TEST(DepthSwing, TurnsAtTheBoundsAndMayOvershootByOneFrame) {
         EXPECT_EQ(rig.water().waterDepthStep, c.stepAfter);
         EXPECT_EQ(rig.objects[18].offsetZ, c.zAfter);
     }
+}
+
+
+// Two workers taking turns on the calling thread: the rows shared out, no job in the background.
+void runInTurn(void*, WorkerJob job, void* context) {
+    for (int32_t worker = 0; worker < 2; ++worker) job(context, worker);
+}
+
+// Whichever way a pool takes the wave (rows shared out, or the whole step on another thread while
+// the caller goes on and drops drawn meanwhile held back), the fields, the bank and the random
+// numbers are those of one worker after every step.
+TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
+    WorkerThreads threads(2);
+    struct Rig : SteadyWater {
+        explicit Rig(WorkerPool pool) : pool(pool) {
+            // Heights of a few thousand either way: reads displaced within rows and across them.
+            fillPattern(heightsB, 3);
+            for (int32_t& h : heightsB) h = h % 8192 - 4096;
+        }
+        void step(float ticks) {
+            Demo& d = *demo;
+            d.shell.frameTicks = ticks;
+            ::waterStep(d.effects.water, d.scene, d.assets.textureBank, ticks, d.random, pool);
+            ranBehind = ranBehind || d.effects.water.passRunning;
+            finishWater(d.effects.water, pool);
+        }
+        WorkerPool pool;
+        bool ranBehind = false;
+    };
+    Rig alone{WorkerPool{}};
+    Rig shared{WorkerPool{2, runInTurn, nullptr}};
+    Rig behind{threads.pool()};
+    // Drops land at 200 ticks: in the second step and the fourth.
+    for (const float ticks : {1.0f, 199.0f, 7.5f, 250.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "step of " << ticks << " ticks");
+        for (Rig* rig : {&alone, &shared, &behind}) rig->step(ticks);
+        for (Rig* rig : {&shared, &behind}) {
+            EXPECT_TRUE(std::equal(rig->heightsA.begin(), rig->heightsA.end(), alone.heightsA.begin()));
+            EXPECT_TRUE(std::equal(rig->heightsB.begin(), rig->heightsB.end(), alone.heightsB.begin()));
+            EXPECT_TRUE(std::equal(rig->bankWithGuard.begin(), rig->bankWithGuard.end(), alone.bankWithGuard.begin()));
+            EXPECT_EQ(rig->demo->random.state, alone.demo->random.state);
+            EXPECT_FALSE(rig->water().passRunning);
+        }
+    }
+    EXPECT_FALSE(shared.ranBehind);
+    EXPECT_TRUE(behind.ranBehind) << "worker threads take the wave in the background";
 }
 
 }  // namespace
