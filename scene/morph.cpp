@@ -80,7 +80,8 @@ void updateMorph(Scene& scene, float ticks, Random& random) {
         }
         const HermiteWeights weights =
             hermiteWeights(o.morphKeyTime0, o.morphKeyTime1, o.morphKeyTime2, o.morphKeyTime3, o.morphClock);
-        for (int32_t j = 0; j < points; ++j) morphPoint(scene.objectPoints[base + j], scene.morphKeys + (base + j) * 3, weights);
+        for (int32_t j = 0; j < points; ++j)
+            morphPoint(scene.objectPoints[base + j], scene.morphKeys + (base + j) * 3, weights);
         o.morphClock += ticks;
         if (o.morphClock >= o.morphKeyTime1) {
             // One slide per frame, however far the clock ran: the next shape of the cycle enters.

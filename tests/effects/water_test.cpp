@@ -260,12 +260,6 @@ TEST(DepthSwing, TurnsAtTheBoundsAndMayOvershootByOneFrame) {
     }
 }
 
-
-// Two workers taking turns on the calling thread: the rows shared out, no job in the background.
-void runInTurn(void*, WorkerJob job, void* context) {
-    for (int32_t worker = 0; worker < 2; ++worker) job(context, worker);
-}
-
 // Whichever way a pool takes the wave (rows shared out, or the whole step on another thread while
 // the caller goes on and drops drawn meanwhile held back), the fields, the bank and the random
 // numbers are those of one worker after every step.
@@ -288,7 +282,8 @@ TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
         bool ranBehind = false;
     };
     Rig alone{WorkerPool{}};
-    Rig shared{WorkerPool{2, runInTurn, nullptr}};
+    int32_t two = 2;   // workers taking turns on this thread: the rows shared out, nothing in the background
+    Rig shared{WorkerPool{2, runOneAfterAnother, &two}};
     Rig behind{threads.pool()};
     // Drops land at 200 ticks: in the second step and the fourth.
     for (const float ticks : {1.0f, 199.0f, 7.5f, 250.0f, 1.0f}) {

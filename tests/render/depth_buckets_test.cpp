@@ -103,11 +103,6 @@ TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
     EXPECT_EQ(scene.demo().render.depthBuckets[400]->next, nullptr);
 }
 
-// A pool that runs each job for its workers one after another on this thread, the last first.
-void runOneAfterAnother(void* pool, WorkerJob job, void* context) {
-    for (int32_t w = *static_cast<const int32_t*>(pool) - 1; w >= 0; --w) job(context, w);
-}
-
 // Overlapping squares drawn through the buckets: farther first, and at equal depth the
 // lower-numbered object last, so it ends on top. Sorted and drawn by several workers, each
 // sorting its share of the 8 faces into lists of its own and drawing its band of rows, the
