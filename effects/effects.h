@@ -100,6 +100,9 @@ extern const WaveRowVariant waveRowVariants[waveRowVariantCount];
 bool fadeInLogo(float& partClock, float ticks, const uint32_t* fadePicture, uint16_t* screen);
 bool stillLogo(float& partClock, float ticks, const uint16_t* logo, uint16_t* screen);
 bool splitSlide(Title& title, float& partClock, float ticks, const uint16_t* logo, uint16_t* screen);
+// The rows at the foot of each half of the screen that the next splitSlide leaves as they are
+// (those the halves have slid up from), 0 to half the screen's height.
+int32_t slideShownRows(const Title& title);
 void drawEndPicture(const uint16_t* endPicture, uint16_t* screen);
 
 // The name sprite's frame: its position and the drifting object's centre from the shared key

@@ -54,6 +54,8 @@ bool splitSlide(Title& title, float& partClock, float ticks, const uint16_t* log
     return partClock >= slideLength;
 }
 
+int32_t slideShownRows(const Title& title) { return std::clamp<int32_t>(title.slideRows, 0, bandRows); }
+
 bool fadeInLogo(float& partClock, float ticks, const uint32_t* picture, uint16_t* screen) {
     // The level of this frame is the clock before its ticks are added.
     const int32_t level = truncToInt32(partClock);

@@ -146,7 +146,23 @@ struct BandJob {
     const Scene* scene;
     const uint16_t* textureBank;
     int32_t workers;
+    ShownRows shown;
 };
+
+// The rows two bands share (first >= end when none).
+RowBand commonRows(RowBand a, RowBand b) { return {std::max(a.first, b.first), std::min(a.end, b.end)}; }
+
+// Draws the faces that reach the band's rows, those rows only.
+void drawRowsOf(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
+                TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
+    // The drawing order is read straight through, so what each face needs is on its way in
+    // before it is wanted.
+    for (int32_t i = 0; i < render.drawCount; ++i) {
+        const SortedFace& sorted = render.drawOrder[i];
+        if (faceMissesRows(sorted, band)) continue;
+        drawFace(render, scene, textureBank, sorted, triangle, edges, band, rowWork);
+    }
+}
 
 void drawBandJob(void* context, int32_t worker) {
     const BandJob& job = *static_cast<const BandJob*>(context);
@@ -159,12 +175,9 @@ void drawBandJob(void* context, int32_t worker) {
     const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
     EdgeRecord edges[3];
     TriangleRecord triangle;
-    // The drawing order is read straight through, so what each face needs is on its way in
-    // before it is wanted.
-    for (int32_t i = 0; i < render.drawCount; ++i) {
-        const SortedFace& sorted = render.drawOrder[i];
-        if (faceMissesRows(sorted, band)) continue;
-        drawFace(render, *job.scene, job.textureBank, sorted, triangle, edges, band, rowWork);
+    for (int32_t r = 0; r < job.shown.count; ++r) {
+        const RowBand rows = commonRows(band, job.shown.range[r]);
+        if (rows.first < rows.end) drawRowsOf(render, *job.scene, job.textureBank, rows, triangle, edges, rowWork);
     }
     for (int32_t y = band.first; y < band.end; ++y) render.rowWork[y] = rowWork[y];
 }
@@ -222,9 +235,22 @@ void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* text
 }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {
-    BandJob job{&render, &scene, textureBank, workerCount(workers)};
+    drawDepthBuckets(render, scene, textureBank, workers, allRowsShown);
+}
+
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
+                      const ShownRows& shown) {
+    BandJob job{&render, &scene, textureBank, workerCount(workers), shown};
     if (job.workers == 1) {
-        drawDepthBuckets(render, scene, textureBank);
+        if (shown.count == 1 && shown.range[0].first <= 0 && shown.range[0].end >= renderRows) {
+            drawDepthBuckets(render, scene, textureBank);
+            return;
+        }
+        for (int32_t r = 0; r < shown.count; ++r) {
+            const RowBand rows = commonRows(wholeScreen, shown.range[r]);
+            if (rows.first < rows.end)
+                drawRowsOf(render, scene, textureBank, rows, *render.triangleRecord, render.edgeRecords, nullptr);
+        }
         return;
     }
     shareRows(render, job.workers);

@@ -27,6 +27,19 @@ constexpr size_t workerBucketBytes = size_t{maxWorkers - 1} * depthBucketCount *
 // How many faces each worker filed into each bucket.
 constexpr size_t bucketCountBytes = size_t{maxWorkers} * depthBucketCount * sizeof(uint32_t);
 
+// The rows first..end-1 one worker draws; an edge is walked only over the rows it has there.
+struct RowBand {
+    int32_t first, end;
+};
+
+// The rows of the target a frame's drawing shows, top to bottom in up to two ranges: all of
+// them, unless a picture put over the drawing afterwards hides the rest.
+struct ShownRows {
+    RowBand range[2];
+    int32_t count;
+};
+constexpr ShownRows allRowsShown{{{0, renderRows}, {}}, 1};
+
 // A sorted face in drawing order, with the rows its node holds.
 struct SortedFace {
     const MeshTriangle* face = nullptr;
@@ -72,9 +85,12 @@ void buildGouraudTable(Renderer& render);
 void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers);
 void sortFaces(Renderer& render, const Scene& scene);
 // Draws the sorted faces in drawOrder into the render target, texturing from the bank: alone, or
-// with every worker of the pool, each drawing its band of rows.
+// with every worker of the pool, each drawing its band of rows; only the shown rows when given,
+// leaving the others as they were.
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
+void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
+                      const ShownRows& shown);
 // Splits the rows into one band per worker, each with a share of the last frame's work in
 // proportion to its worker's speed (equal shares until every speed is known), and starts
 // counting the work afresh.

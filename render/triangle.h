@@ -10,10 +10,6 @@
 struct Scene;
 struct EdgeRecord;
 struct SpanSource;
-// The rows first..end-1 one worker draws; an edge is walked only over the rows it has there.
-struct RowBand {
-    int32_t first, end;
-};
 
 // Storage the start-up loader sets aside for the triangle record and the edge records.
 constexpr int triangleRecordStorageBytes = 20256;

@@ -271,6 +271,19 @@ bool morphGateOpen(const Demo& demo) {
     return false;
 }
 
+// The rows of the objects' drawing that the frame shows: the title step that follows the drawing
+// covers the whole screen while the logo fades in and while it stands, and all but the rows each
+// half has slid up from while it slides. Nothing else runs between the two in those parts.
+ShownRows objectRowsShown(const Demo& demo) {
+    if (inPart(demo, -4) || inPart(demo, -3)) return {{}, 0};
+    if (!inPart(demo, -2)) return allRowsShown;
+    const int32_t s = slideShownRows(demo.effects.title);
+    constexpr int32_t half = screenHeight / 2;
+    if (s == 0) return {{}, 0};
+    if (s == half) return allRowsShown;
+    return {{{half - s, half}, {screenHeight - s, screenHeight}}, 2};
+}
+
 // Part -1: wait with the water alone.
 void waitCheck(Demo& demo) {
     Sequence& sequence = demo.sequence;
@@ -365,14 +378,19 @@ void sequenceStep(Demo& demo) {
     if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
 
     // While the other workers run the water's wave, this thread moves and sorts the objects alone.
+    // Objects move whether they are seen or not; a frame that shows none of their drawing neither
+    // sorts nor draws them.
     const WorkerPool alone;
     const WorkerPool& sharing = demo.effects.water.passRunning ? alone : demo.platform.workers;
+    const ShownRows shown = objectRowsShown(demo);
     transformObjects(demo.scene, demo.shell.frameTicks, sharing);
-    sortFaces(demo.render, demo.scene, sharing);
+    if (shown.count > 0) sortFaces(demo.render, demo.scene, sharing);
     finishWater(demo.effects.water, demo.platform.workers);
     demo.render.renderTarget = demo.shell.chunkyBuffer;
     demo.render.renderPitch = screenWidth;
-    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers);
+    if (shown.count > 0) {
+        drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers, shown);
+    }
 
     if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) {
         nameSpriteStep(demo.effects.sprite, demo.scene, demo.assets.nameSprites, demo.shell.chunkyBuffer,

@@ -2,6 +2,8 @@
 // and how the rows are shared out between the drawing workers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/render_scene.h"
 
 namespace {
@@ -103,6 +105,33 @@ TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
     EXPECT_EQ(scene.demo().render.depthBuckets[400]->next, nullptr);
 }
 
+// Four squares of one colour each: object 0 far and large, object 1 near and small in the
+// middle, objects 2 and 3 side by side at one depth, overlapping in columns 150..169.
+constexpr uint16_t squareColours[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
+
+std::unique_ptr<RenderScene> overlappingSquares() {
+    TestMesh square{{{-1, -1, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}}};
+    auto scene = std::make_unique<RenderScene>(std::vector<TestMesh>{square, square, square, square});
+    for (int i = 0; i < 4; ++i) {
+        std::fill_n(scene->textureSlot(i), textureSlotTexels, squareColours[i]);
+        for (int t = 0; t < 2; ++t) scene->setTexture(i, t, {{{0, 0}, {0, 0}, {0, 0}}}, i);
+        scene->object(i).active = 1.0f;
+    }
+    auto put = [&](int object, float cx, float half, float z) {
+        Point4* v = scene->demo().scene.meshBuffers[object].viewPoints;
+        const Point4* p = scene->demo().scene.meshBuffers[object].points;
+        for (int k = 0; k < 4; ++k) v[k] = {p[k].x * half, p[k].y * half, z, 0};
+        scene->object(object).centerX = cx;
+    };
+    put(0, 160, 120, 600);   // 60 pixels each side
+    put(1, 160, 10, 200);    // 15 pixels each side
+    put(2, 140, 30, 300);    // 30 pixels each side: columns 110..169
+    put(3, 180, 30, 300);    // columns 150..209
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 4; ++k) scene->demo().scene.vertexShades[scene->triangle(i, 0).vertex0 + k] = 16 << 16;
+    return scene;
+}
+
 // Overlapping squares drawn through the buckets: farther first, and at equal depth the
 // lower-numbered object last, so it ends on top. Sorted and drawn by several workers, each
 // sorting its share of the 8 faces into lists of its own and drawing its band of rows, the
@@ -111,41 +140,60 @@ TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
 TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
     for (int32_t workers : {1, 2, 3, 4}) {
         SCOPED_TRACE(workers);
-        TestMesh square{{{-1, -1, 0, 0}, {1, -1, 0, 0}, {1, 1, 0, 0}, {-1, 1, 0, 0}}, {{0, 1, 2}, {0, 2, 3}}};
-        RenderScene scene({square, square, square, square});
-        const uint16_t colours[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
-        for (int i = 0; i < 4; ++i) {
-            std::fill_n(scene.textureSlot(i), textureSlotTexels, colours[i]);
-            for (int t = 0; t < 2; ++t) scene.setTexture(i, t, {{{0, 0}, {0, 0}, {0, 0}}}, i);
-            scene.object(i).active = 1.0f;
-        }
-        // Object 0 far and large, object 1 near and small in the middle, objects 2 and 3 side by
-        // side at one depth, overlapping in columns 150..169.
-        auto put = [&](int object, float cx, float half, float z) {
-            Point4* v = scene.demo().scene.meshBuffers[object].viewPoints;
-            const Point4* p = scene.demo().scene.meshBuffers[object].points;
-            for (int k = 0; k < 4; ++k) v[k] = {p[k].x * half, p[k].y * half, z, 0};
-            scene.object(object).centerX = cx;
-        };
-        put(0, 160, 120, 600);   // 60 pixels each side
-        put(1, 160, 10, 200);    // 15 pixels each side
-        put(2, 140, 30, 300);    // 30 pixels each side: columns 110..169
-        put(3, 180, 30, 300);    // columns 150..209
-        for (int i = 0; i < 4; ++i)
-            for (int k = 0; k < 4; ++k) scene.demo().scene.vertexShades[scene.triangle(i, 0).vertex0 + k] = 16 << 16;
-        Demo& demo = scene.demo();
+        std::unique_ptr<RenderScene> scene = overlappingSquares();
+        Demo& demo = scene->demo();
         int32_t count = workers;
         const WorkerPool pool{workers, runOneAfterAnother, &count};
         sortFaces(demo.render, demo.scene, pool);
         drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, pool);
 
-        auto at = [&](int colour) { return scene.gouraud(colours[colour], 16); };
-        EXPECT_EQ(scene.pixel(101, 45), at(0));    // only the far square
-        EXPECT_EQ(scene.pixel(160, 100), at(1));   // the near square over everything
-        EXPECT_EQ(scene.pixel(155, 80), at(2));    // 2 and 3 overlap: object 2 drawn last
-        EXPECT_EQ(scene.pixel(120, 80), at(2));
-        EXPECT_EQ(scene.pixel(200, 80), at(3));
-        EXPECT_EQ(scene.pixel(10, 10), 0);
+        auto at = [&](int colour) { return scene->gouraud(squareColours[colour], 16); };
+        EXPECT_EQ(scene->pixel(101, 45), at(0));    // only the far square
+        EXPECT_EQ(scene->pixel(160, 100), at(1));   // the near square over everything
+        EXPECT_EQ(scene->pixel(155, 80), at(2));    // 2 and 3 overlap: object 2 drawn last
+        EXPECT_EQ(scene->pixel(120, 80), at(2));
+        EXPECT_EQ(scene->pixel(200, 80), at(3));
+        EXPECT_EQ(scene->pixel(10, 10), 0);
+    }
+}
+
+// Drawing only some rows gives those rows exactly as the whole drawing does and leaves every
+// other row as it was, by one worker or by several whose bands cut across the ranges.
+TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) {
+    constexpr uint16_t untouched = 0x1234;
+    std::unique_ptr<RenderScene> whole = overlappingSquares();
+    std::fill(whole->target().begin(), whole->target().end(), untouched);
+    sortFaces(whole->demo().render, whole->demo().scene);
+    drawDepthBuckets(whole->demo().render, whole->demo().scene, whole->demo().assets.textureBank);
+    const std::vector<uint16_t> expected(whole->target().begin(), whole->target().end());
+
+    const ShownRows cases[] = {
+        {{{38, 41}, {95, 130}}, 2},   // the squares' top edges and the near square's rows
+        {{{0, 200}, {}}, 1},
+        {{{100, 100}, {160, 161}}, 2},   // an empty range and the far square's last row
+        {{}, 0},
+    };
+    for (int32_t workers : {1, 2, 3}) {
+        for (const ShownRows& shown : cases) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, " << shown.count << " ranges from row "
+                                            << shown.range[0].first);
+            std::unique_ptr<RenderScene> scene = overlappingSquares();
+            Demo& demo = scene->demo();
+            std::fill(scene->target().begin(), scene->target().end(), untouched);
+            int32_t count = workers;
+            const WorkerPool pool{workers, runOneAfterAnother, &count};
+            sortFaces(demo.render, demo.scene, pool);
+            drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, pool, shown);
+            for (int y = 0; y < renderRows; ++y) {
+                bool isShown = false;
+                for (int32_t r = 0; r < shown.count; ++r)
+                    isShown = isShown || (y >= shown.range[r].first && y < shown.range[r].end);
+                for (int x = 0; x < screenWidth; ++x) {
+                    const uint16_t want = isShown ? expected[y * screenWidth + x] : untouched;
+                    ASSERT_EQ(scene->pixel(x, y), want) << "at (" << x << ", " << y << ")";
+                }
+            }
+        }
     }
 }
 

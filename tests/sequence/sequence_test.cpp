@@ -517,4 +517,29 @@ TEST(SequenceStep, TheStillLogoCoversTheObjectsDrawnInTheSameFrame) {
     EXPECT_NE(later.scene.pixel(160, 100), 0x1234);
 }
 
+// While the logo slides, the rows each half has slid up from show the objects as the frame drew
+// them (as in part -1, which draws the same and puts nothing over it), and the others the logo.
+TEST(SequenceStep, TheSlidingLogoUncoversTheObjectsDrawnInTheSameFrame) {
+    SheetFrame plain(-1.0f);
+    sequenceStep(plain.scene.demo());
+    const std::vector<uint16_t> drawn(plain.scene.target().begin(), plain.scene.target().end());
+    ASSERT_NE(drawn[99 * screenWidth + 160], 0x1234) << "the object covers the rows the test looks at";
+    ASSERT_NE(drawn[199 * screenWidth + 160], 0x1234);
+
+    for (int32_t slid : {-3, 0, 1, 37, 99, 100, 140}) {
+        SCOPED_TRACE(slid);
+        SheetFrame frame(-2.0f);
+        frame.scene.demo().effects.title.slideRows = slid;
+        sequenceStep(frame.scene.demo());
+        const uint16_t* logo = frame.scene.demo().assets.logoPicture;
+        const int32_t s = std::clamp(slid, 0, 100);
+        for (int y = 0; y < screenHeight; ++y) {
+            const int half = y < 100 ? 0 : 100;
+            const bool uncovered = y - half >= 100 - s;
+            const uint16_t* want = uncovered ? &drawn[y * screenWidth] : logo + (y + s) * screenWidth;
+            ASSERT_TRUE(std::equal(want, want + screenWidth, &frame.scene.target()[y * screenWidth])) << "row " << y;
+        }
+    }
+}
+
 }  // namespace
