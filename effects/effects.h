@@ -1,6 +1,7 @@
 // State of the screen effects: the water ripple, the title pictures and the name sprite.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,6 +21,15 @@ constexpr int nameSpritePixelBytes = 4;
 constexpr int nameSpriteFrames = 5;
 constexpr size_t nameSpriteFrameBytes = size_t{nameSpriteWidth} * nameSpriteHeight * nameSpritePixelBytes;
 
+// The rows of a running step of the wave that no worker has taken yet, first << 16 | end. A
+// copied record has no step running, so a copy starts empty.
+struct RowsLeft {
+    std::atomic<uint32_t> packed{0};
+    RowsLeft() = default;
+    RowsLeft(const RowsLeft&) {}
+    RowsLeft& operator=(const RowsLeft&) { return *this; }
+};
+
 // What one step of the wave reads and writes.
 struct WavePass {
     const int32_t* current;     // heights of the last step
@@ -30,6 +40,7 @@ struct WavePass {
     int32_t workers;
     int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
     int32_t* rowHighest;
+    RowsLeft* rowsLeft;
 };
 
 constexpr int dropsPerBatch = 10;
@@ -44,13 +55,20 @@ struct Water {
     float dropTimer = 0.0f;
     float waterDepthStep = 2.0f;
     bool waterFirstCall = true;
-    // Per texture row of the last step, the lowest and highest column read (kept for workers).
+    // Per texture row of the last step, the lowest and highest column read.
     int32_t rowLowest[256] = {};
     int32_t rowHighest[256] = {};
+    // Bounds on the size of every height of the current and the previous field, from the steps
+    // that made them and the drops since: they bound how far a step's reads can be displaced.
+    int64_t currentHeightBound = 0;
+    int64_t previousHeightBound = 0;
     // A step running on the other workers, and the drops drawn meanwhile (the first cell of
-    // each), which land when it has finished.
+    // each), which land when it has finished. When no row of the step can read its target slot,
+    // the rows do not depend on one another and the caller takes some of them (rowsShared).
     bool passRunning = false;
+    bool rowsShared = false;
     WavePass runningPass{};
+    RowsLeft rowsLeft;
     int32_t heldDrops[dropsPerBatch] = {};
     int32_t heldDropCount = 0;
 };
@@ -81,8 +99,13 @@ void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, R
                const WorkerPool& workers);
 // Where the pool can run a job on its other workers while the caller goes on, the step above
 // leaves its wave to them and returns: the target slot and the heights are the step's only
-// once finishWater has returned. Before that the caller must not use the pool.
+// once finishWater has returned, which takes rows of the wave itself when their order cannot
+// matter. Before that the caller must not use the pool.
 void finishWater(Water& water, const WorkerPool& workers);
+// Whether no read of a step can reach the target slot, so that its rows may be made in any
+// order: the source slot's texels displaced by as much as heights of the given bounds can give
+// (current and previous field), clamped to the bank as the reads are. Slots count from 0.
+bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBound, int64_t previousHeightBound);
 
 // The wave's row loop: the new heights of a row of 256 cells from the field around it (current
 // points at the row, with a row readable above and below and a cell either side), the column

@@ -84,13 +84,15 @@ namespace {
 // The row loop this processor runs best, chosen when the program starts.
 const WaveRow waveRow = widestUsable(waveRowVariants);
 
-// Sets the four cells of a drop in waterHeightsB.
-void landDrop(const Water& water, int cell) {
+// Sets the four cells of a drop in waterHeightsB, whichever role it has.
+void landDrop(Water& water, int cell) {
     int32_t* heights = water.waterHeightsB;
     heights[cell] = dropHeight;
     heights[cell + 1] = dropHeight;
     heights[cell + fieldStride] = dropHeight;
     heights[cell + fieldStride + 1] = dropHeight;
+    int64_t& bound = water.currentField == heights ? water.currentHeightBound : water.previousHeightBound;
+    bound = std::max<int64_t>(bound, dropHeight);
 }
 
 // One drop, x drawn before y; held back while a step runs on the other workers.
@@ -114,6 +116,8 @@ void setUpWater(Water& water, SceneObject& object, Random& random) {
     std::fill_n(water.waterHeightsB, heightFieldValues, 0);
     water.currentField = water.waterHeightsB;
     water.previousField = water.waterHeightsA;
+    water.currentHeightBound = 0;
+    water.previousHeightBound = 0;
     dropBatch(water, random);
 
     object.active = 1.0f;
@@ -195,19 +199,59 @@ void copyTexelsJob(void* context, int32_t worker) {
     copyRows(pass, firstRowOf(pass, worker), firstRowOf(pass, worker + 1));
 }
 
-// One worker alone: each row's texels right after its heights.
-void wholePass(const WavePass& pass) {
+// Rows first..end-1 as one worker makes them: each row's texels right after its heights.
+void passRows(const WavePass& pass, int first, int end) {
     alignas(16) int32_t readColumn[fieldStride];
-    for (int row = 0; row < waterRows; ++row) {
-        int32_t lowest, highest;
+    for (int row = first; row < end; ++row) {
+        int32_t& lowest = pass.rowLowest[row];
+        int32_t& highest = pass.rowHighest[row];
         waveHeights(pass, row, readColumn, lowest, highest);
         copyTexels(pass, row, [&readColumn](int column) { return readColumn[column]; }, lowest, highest);
     }
 }
 
-// The whole step on worker 1 while the frame goes on.
+void wholePass(const WavePass& pass) { passRows(pass, 0, waterRows); }
+
+// Rows are taken a few at a time, from the top by the workers running the step, from the
+// bottom by the thread that joins it; each take is one exchange on the packed first and end.
+constexpr uint32_t rowsPerTake = 8;
+
+bool takeRows(const WavePass& pass, bool fromBottom, int& first, int& end) {
+    std::atomic<uint32_t>& rowsLeft = pass.rowsLeft->packed;
+    uint32_t left = rowsLeft.load(std::memory_order_relaxed);
+    for (;;) {
+        const uint32_t top = left >> 16, bottom = left & 0xFFFF;
+        if (top >= bottom) return false;
+        const uint32_t taken = std::min(rowsPerTake, bottom - top);
+        const uint32_t rest = fromBottom ? top << 16 | (bottom - taken) : (top + taken) << 16 | bottom;
+        if (rowsLeft.compare_exchange_weak(left, rest, std::memory_order_relaxed)) {
+            first = static_cast<int>(fromBottom ? bottom - taken : top);
+            end = first + static_cast<int>(taken);
+            return true;
+        }
+    }
+}
+
+void takeAndPassRows(const WavePass& pass, bool fromBottom) {
+    int first, end;
+    while (takeRows(pass, fromBottom, first, end)) passRows(pass, first, end);
+}
+
+// The step on worker 1 while the frame goes on: every row in order, unless the caller joins.
 void wholePassJob(void* context, int32_t worker) {
-    if (worker == 1) wholePass(*static_cast<const WavePass*>(context));
+    if (worker == 1) takeAndPassRows(*static_cast<const WavePass*>(context), false);
+}
+
+// A bound on every new height from the rows' read bounds: column + (h >> 5) lies in
+// [lowest, highest] for columns 0..255, so 32 * (lowest - 255) <= h <= 32 * highest + 31. The
+// field's rows outside the step hold only zeros and drops.
+int64_t madeHeightBound(const Water& water) {
+    int64_t bound = dropHeight;
+    for (int row = 0; row < waterRows; ++row) {
+        bound = std::max(bound, int64_t{32} * (fieldStride - 1 - int64_t{water.rowLowest[row]}));
+        bound = std::max(bound, int64_t{32} * water.rowHighest[row] + 31);
+    }
+    return bound;
 }
 
 // Whether some row reads texels of the target slot (clamped as copyTexels clamps them).
@@ -228,6 +272,9 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
     int32_t* next = water.previousField;
     water.currentField = next;
     water.previousField = const_cast<int32_t*>(current);
+    const bool independent = waveRowsIndependent(water.waterSourceSlot, water.waterTargetSlot,
+                                                 water.currentHeightBound, water.previousHeightBound);
+    water.previousHeightBound = water.currentHeightBound;
 
     const WavePass pass{current,
                         next,
@@ -236,26 +283,31 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
                         textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
                         workerCount(workers),
                         water.rowLowest,
-                        water.rowHighest};
+                        water.rowHighest,
+                        &water.rowsLeft};
     if (pass.workers > 1) {
-        // Where the pool can, worker 1 takes the whole step while the calling thread goes on
-        // with the frame; finishWater waits for it.
+        // Where the pool can, worker 1 makes the rows from the top while the calling thread goes
+        // on with the frame; finishWater makes rows from the bottom when their order cannot
+        // matter, then waits for the rest.
         water.runningPass = pass;
+        water.rowsLeft.packed.store(waterRows, std::memory_order_relaxed);
         if (startOnOtherWorkers(workers, wholePassJob, &water.runningPass)) {
             water.passRunning = true;
+            water.rowsShared = independent;
             return;
         }
         runOnWorkers(workers, waveHeightsJob, const_cast<WavePass*>(&pass));
         const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
         if (!readsTarget(pass, targetStart)) {
             runOnWorkers(workers, copyTexelsJob, const_cast<WavePass*>(&pass));
-            return;
+        } else {
+            // Rows read what earlier rows of this step wrote: copy them one after another.
+            copyRows(pass, 0, waterRows);
         }
-        // Rows read what earlier rows of this step wrote: copy them one after another.
-        copyRows(pass, 0, waterRows);
-        return;
+    } else {
+        wholePass(pass);
     }
-    wholePass(pass);
+    water.currentHeightBound = madeHeightBound(water);
 }
 
 }  // namespace
@@ -264,10 +316,27 @@ void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTic
     waterStep(water, scene, textureBank, frameTicks, random, WorkerPool{});
 }
 
+bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBound, int64_t previousHeightBound) {
+    // A new height is at most half the four neighbours' sum less the previous height, damped
+    // towards zero; past 2^30 the sum could wrap, and then nothing is known.
+    const int64_t newBound = 2 * currentHeightBound + previousHeightBound;
+    if (newBound >= int64_t{1} << 30) return false;
+    const int64_t displacement = (newBound >> displacementShift) + 1;
+    const int64_t sourceStart = (int64_t{sourceSlot} + 1) * textureSlotTexels;
+    const int64_t targetStart = (int64_t{targetSlot} + 1) * textureSlotTexels;
+    const int64_t low = std::clamp<int64_t>(sourceStart - displacement, 0, readableTexels - 1);
+    const int64_t sourceEnd = sourceStart + textureSlotTexels - 1;
+    const int64_t high = std::clamp<int64_t>(sourceEnd + displacement, 0, readableTexels - 1);
+    return high < targetStart || low >= targetStart + textureSlotTexels;
+}
+
 void finishWater(Water& water, const WorkerPool& workers) {
     if (!water.passRunning) return;
+    if (water.rowsShared) takeAndPassRows(water.runningPass, true);
     finishOnOtherWorkers(workers);
     water.passRunning = false;
+    water.rowsShared = false;
+    water.currentHeightBound = madeHeightBound(water);
     for (int i = 0; i < water.heldDropCount; ++i) landDrop(water, water.heldDrops[i]);
     water.heldDropCount = 0;
 }

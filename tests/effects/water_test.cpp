@@ -260,36 +260,42 @@ TEST(DepthSwing, TurnsAtTheBoundsAndMayOvershootByOneFrame) {
     }
 }
 
-// Whichever way a pool takes the wave (rows shared out, or the whole step on another thread while
-// the caller goes on and drops drawn meanwhile held back), the fields, the bank and the random
-// numbers are those of one worker after every step.
+// A rig whose water steps with a given pool, as the script steps it, finishing every step.
+struct PooledWater : SteadyWater {
+    explicit PooledWater(WorkerPool pool) : pool(pool) {
+        // Heights of a few thousand either way: reads displaced within rows and across them.
+        fillPattern(heightsB, 3);
+        for (int32_t& h : heightsB) h = h % 8192 - 4096;
+        water().currentHeightBound = 4096;
+    }
+    void step(float ticks) {
+        Demo& d = *demo;
+        d.shell.frameTicks = ticks;
+        ::waterStep(d.effects.water, d.scene, d.assets.textureBank, ticks, d.random, pool);
+        ranBehind = ranBehind || d.effects.water.passRunning;
+        shared = shared || d.effects.water.rowsShared;
+        finishWater(d.effects.water, pool);
+    }
+    WorkerPool pool;
+    bool ranBehind = false;
+    bool shared = false;
+};
+
+// Whichever way a pool takes the wave (rows shared out, or the step on another thread while the
+// caller goes on and drops drawn meanwhile held back, the caller taking rows from the bottom once
+// it asks for the step's end), the fields, the bank and the random numbers are those of one worker
+// after every step.
 TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
     WorkerThreads threads(2);
-    struct Rig : SteadyWater {
-        explicit Rig(WorkerPool pool) : pool(pool) {
-            // Heights of a few thousand either way: reads displaced within rows and across them.
-            fillPattern(heightsB, 3);
-            for (int32_t& h : heightsB) h = h % 8192 - 4096;
-        }
-        void step(float ticks) {
-            Demo& d = *demo;
-            d.shell.frameTicks = ticks;
-            ::waterStep(d.effects.water, d.scene, d.assets.textureBank, ticks, d.random, pool);
-            ranBehind = ranBehind || d.effects.water.passRunning;
-            finishWater(d.effects.water, pool);
-        }
-        WorkerPool pool;
-        bool ranBehind = false;
-    };
-    Rig alone{WorkerPool{}};
+    PooledWater alone{WorkerPool{}};
     int32_t two = 2;   // workers taking turns on this thread: the rows shared out, nothing in the background
-    Rig shared{WorkerPool{2, runOneAfterAnother, &two}};
-    Rig behind{threads.pool()};
+    PooledWater shared{WorkerPool{2, runOneAfterAnother, &two}};
+    PooledWater behind{threads.pool()};
     // Drops land at 200 ticks: in the second step and the fourth.
     for (const float ticks : {1.0f, 199.0f, 7.5f, 250.0f, 1.0f}) {
         SCOPED_TRACE(testing::Message() << "step of " << ticks << " ticks");
-        for (Rig* rig : {&alone, &shared, &behind}) rig->step(ticks);
-        for (Rig* rig : {&shared, &behind}) {
+        for (PooledWater* rig : {&alone, &shared, &behind}) rig->step(ticks);
+        for (PooledWater* rig : {&shared, &behind}) {
             EXPECT_TRUE(std::equal(rig->heightsA.begin(), rig->heightsA.end(), alone.heightsA.begin()));
             EXPECT_TRUE(std::equal(rig->heightsB.begin(), rig->heightsB.end(), alone.heightsB.begin()));
             EXPECT_TRUE(std::equal(rig->bankWithGuard.begin(), rig->bankWithGuard.end(), alone.bankWithGuard.begin()));
@@ -299,6 +305,91 @@ TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
     }
     EXPECT_FALSE(shared.ranBehind);
     EXPECT_TRUE(behind.ranBehind) << "worker threads take the wave in the background";
+    EXPECT_TRUE(behind.shared) << "slots 9 and 21 lie far apart: the caller takes rows too";
+}
+
+// With the source slot next to the target, a row's reads may take texels that earlier rows of
+// the same step wrote: the worker makes the rows in order and the caller takes none.
+TEST(WaterWithWorkers, RowsThatMayReadTheTargetAreMadeInOrder) {
+    WorkerThreads threads(2);
+    PooledWater alone{WorkerPool{}};
+    PooledWater behind{threads.pool()};
+    for (PooledWater* rig : {&alone, &behind}) {
+        rig->water().waterSourceSlot = 20;   // texture row 255 displaced a row down reads row 0 of slot 21
+        for (int column = 0; column < stride; ++column) rig->heightsA[256 * stride + column] = -8192 * 2;
+        rig->water().previousHeightBound = 8192 * 2;
+    }
+    for (const float ticks : {1.0f, 1.0f, 1.0f}) {
+        for (PooledWater* rig : {&alone, &behind}) rig->step(ticks);
+        EXPECT_TRUE(std::equal(behind.bankWithGuard.begin(), behind.bankWithGuard.end(), alone.bankWithGuard.begin()));
+    }
+    EXPECT_TRUE(behind.ranBehind);
+    EXPECT_FALSE(behind.shared);
+}
+
+// The bounds kept on the fields' heights hold after every step, with drops landing in either
+// field and whichever pool makes the wave: they decide whether rows may be made in any order.
+TEST(WaterWithWorkers, HeightBoundsHoldForBothFields) {
+    WorkerThreads threads(2);
+    int32_t two = 2;
+    PooledWater rigs[] = {PooledWater{WorkerPool{}}, PooledWater{WorkerPool{2, runOneAfterAnother, &two}},
+                          PooledWater{threads.pool()}};
+    auto largest = [](const int32_t* field) {
+        int64_t most = 0;
+        for (int i = 0; i < heightFieldValues; ++i) most = std::max<int64_t>(most, std::abs(int64_t{field[i]}));
+        return most;
+    };
+    auto boundsHold = [&](const Water& water) {
+        ASSERT_LE(largest(water.currentField), water.currentHeightBound);
+        ASSERT_LE(largest(water.previousField), water.previousHeightBound);
+        // Not so loose that a wave of this size could not share its rows.
+        ASSERT_LT(water.currentHeightBound, 4 * 40000 + 32 * 512);
+    };
+    for (PooledWater& rig : rigs) {
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            rig.step(step % 5 == 1 ? 200.0f : 3.0f);   // a batch of drops every fifth step
+            boundsHold(rig.water());
+        }
+    }
+    // From the set-up, whose drops land in the field the first step reads.
+    EffectsRig fresh;
+    for (int step = 0; step < 3; ++step) {
+        fresh.waterStep();
+        boundsHold(fresh.demo->effects.water);
+    }
+}
+
+// Rows may be made in any order only when no read can reach the target slot: the source slot's
+// texels displaced by up to (2 * current + previous) / 32 + 1, clamped to the bank.
+TEST(WaterWithWorkers, RowsAreIndependentOnlyWhenNoReadCanReachTheTarget) {
+    constexpr int64_t slotSpan = int64_t{textureSlotTexels} * 32;   // a bound displacing by a whole slot
+    struct Case {
+        int source, target;
+        int64_t current, previous;
+        bool independent;
+    };
+    const Case cases[] = {
+        {9, 21, 40000, 40000, true},
+        {20, 21, 0, 0, false},                          // next to the target: one texel reaches it
+        {22, 21, 0, 0, false},
+        {19, 21, 0, 0, true},                           // a slot between them
+        {19, 21, (slotSpan - 32) / 2, 0, true},         // displaced by 65536: the target's first texel not reached
+        {19, 21, slotSpan / 2, 0, false},               // by 65537: reached
+        {23, 21, slotSpan / 2 - 16, 0, true},           // below the target, displaced by 65536
+        {23, 21, slotSpan / 2 - 32, 32, true},          // the previous field counts once...
+        {23, 21, slotSpan / 2 - 16, 32, false},         // ...and the current twice
+        {2, 0, 0, int64_t{1} << 29, false},             // heights past the bank's size: every slot reached
+        {0, 24, int64_t{1} << 40, 0, false},
+        {24, 0, 3 * slotSpan, 0, true},                 // the reads clamp to the bank's end, far from slot 0
+        {0, 24, 11 * slotSpan, 0, true},                // reaching slot 23
+        {0, 24, 12 * slotSpan, 0, false},               // clamped to the bank's last texel: in slot 24
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << " target " << c.target << " bounds " << c.current
+                                        << ", " << c.previous);
+        EXPECT_EQ(waveRowsIndependent(c.source, c.target, c.current, c.previous), c.independent);
+    }
 }
 
 }  // namespace
