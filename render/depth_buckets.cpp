@@ -35,8 +35,19 @@ FaceRows unclippedRows(const MeshTriangle& face, const ScreenPoint* screen) {
             static_cast<int16_t>(std::max({y0, y1, y2}) >> fixedShift), false};
 }
 
-// Links faces first..end-1 of the object, those facing the camera and not wholly in front of
-// the near plane, at the head of the bucket of their average depth, counting them per bucket.
+// Whether an unclipped face lies wholly above the target's first row, below its last, left of
+// its first column or right of its last: every row and column the scan walks lies between the
+// face's corners, so such a face draws nothing (most are tunnel walls beside the screen, whose
+// rows would each be walked to an empty span).
+bool faceOffTarget(const MeshTriangle& face, const ScreenPoint* screen, FaceRows rows) {
+    if (rows.bottom <= 0 || rows.top >= renderRows) return true;
+    const int32_t x0 = screen[face.vertex0].x, x1 = screen[face.vertex1].x, x2 = screen[face.vertex2].x;
+    return std::max({x0, x1, x2}) < 0 || std::min({x0, x1, x2}) >= renderColumns << fixedShift;
+}
+
+// Links faces first..end-1 of the object, those facing the camera, not wholly in front of the
+// near plane and not wholly off the target, at the head of the bucket of their average depth,
+// counting them per bucket.
 void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, const Scene& scene, int object,
                int32_t first, int32_t end) {
     const int32_t nearDepth = truncToInt32(nearZ);
@@ -62,14 +73,17 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
         const int64_t depth = (z0 + z1 + z2) / 3;
         if (depth < nearestDepth || depth > farthestDepth) continue;
 
+        const bool clipped = p0.z < nearZ || p1.z < nearZ || p2.z < nearZ;
+        const FaceRows rows = clipped ? FaceRows{} : unclippedRows(face, screen);
+        if (!clipped && faceOffTarget(face, screen, rows)) continue;
+
         FaceNode& node = mesh.faceNodes[t];
         FaceNode*& head = buckets[depth + depthBucketBias];
         node.face = &face;
         node.next = head;
         head = &node;
         ++counts[depth + depthBucketBias];
-        const bool clipped = p0.z < nearZ || p1.z < nearZ || p2.z < nearZ;
-        node.rows = clipped ? FaceRows{} : unclippedRows(face, screen);
+        node.rows = rows;
     }
 }
 

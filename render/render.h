@@ -17,6 +17,8 @@ constexpr float nearZ = 120.0f;
 constexpr int gouraudLevels = 1 << gouraudLevelBits;
 constexpr int gouraudColours = 32768;
 constexpr int renderRows = 200;          // rows the polygons are clipped to, whatever the target
+constexpr int renderColumns = 320;       // columns of the target (its pitch); the sort files no
+                                         // face that lies wholly beside them
 
 // Sizes of the renderer's blocks.
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
@@ -77,7 +79,8 @@ struct Renderer {
 // Fills the shade table: every 15-bit colour at every level.
 void buildGouraudTable(Renderer& render);
 // Projects the view points of the active objects (screenPoints) and links every front-facing,
-// not wholly near-clipped face of theirs into the bucket of its average depth, emptying the
+// not wholly near-clipped face of theirs that reaches the target's rows and columns (a face the
+// near plane clips always counts) into the bucket of its average depth, emptying the
 // buckets first; then lays the faces out in drawOrder, far to near and each bucket from its head.
 // With every worker of the pool, each projects a share of the points and sorts a share of the
 // faces, in object order, into lists of its own: taking the lists of each bucket from the last

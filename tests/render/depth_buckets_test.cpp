@@ -78,6 +78,10 @@ TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     sliver[0] = {8611, 8667, 300, 0};
     sliver[1] = {8612, 8668, 301, 0};
     sliver[2] = {17223, 17337, 300, 0};
+    // Its first corner put near the screen's top left corner, so that the face reaches the target.
+    const ScreenPoint first = projectPoint(sliver[0], 0.0f, 0.0f);
+    scene.object(4).centerX = 10.0f - static_cast<float>(first.x >> fixedShift);
+    scene.object(4).centerY = 10.0f - static_cast<float>(first.y >> fixedShift);
     sort();
     EXPECT_EQ(bucketOf(0), -1);
     EXPECT_EQ(bucketOf(1), -1);
@@ -86,6 +90,47 @@ TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     EXPECT_EQ(inactive.face, nullptr);
     EXPECT_EQ(bucketOf(3), 400);
     EXPECT_EQ(bucketOf(4), 400);
+}
+
+// A face wholly beside the target draws nothing and is not filed; one with a corner on the
+// target's side of each edge is. Corner (0, 0) projects exactly onto the object's centre, and
+// the other corners lie 10 units towards one side of it (or the other).
+TEST_F(DepthBuckets, FacesWhollyBesideTheTargetAreNotLinked) {
+    struct Case {
+        float centerX, centerY;
+        float towards;   // +1: the other corners right of and below the centre; -1: left and above
+        bool linked;
+    };
+    const float pixel = 1.0f / 65536.0f;
+    const Case cases[] = {
+        {-pixel, 100.0f, -1.0f, false},   // every x below column 0
+        {0.0f, 100.0f, -1.0f, true},      // one corner on column 0's left edge
+        {319.5f, 100.0f, 1.0f, true},     // reaching into column 319
+        {320.0f, 100.0f, 1.0f, false},    // every x from column 320 on
+        {160.0f, 0.0f, -1.0f, false},     // lowest corner on row 0: the rows walked end above it
+        {160.0f, 1.0f, -1.0f, true},
+        {160.0f, 199.5f, 1.0f, true},
+        {160.0f, 200.0f, 1.0f, false},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        Point4* v = scene.demo().scene.meshBuffers[i].viewPoints;
+        const float s = 10.0f * c.towards;
+        v[0] = {0, 0, 300, 0};
+        v[1] = {s, 0, 300, 0};
+        v[2] = {0, s, 300, 0};
+        scene.object(i).active = 1.0f;
+        scene.object(i).centerX = c.centerX;
+        scene.object(i).centerY = c.centerY;
+    }
+    // The near plane clips this one: it is linked wherever its corners lie.
+    place(8, 100, 300, 300);
+    scene.object(8).centerX = -500.0f;
+    sort();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(bucketOf(i) == 400, cases[i].linked) << "centre " << cases[i].centerX << ", " << cases[i].centerY;
+    }
+    EXPECT_NE(bucketOf(8), -1);
 }
 
 TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
