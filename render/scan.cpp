@@ -180,6 +180,11 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
     const int32_t maxY = std::max({c[0].screenY, c[1].screenY, c[2].screenY});
     // A triangle wholly above or below the band has no edge there.
     if ((maxY >> fixedShift) < band.first || (minY >> fixedShift) > band.end) return;
+    // One wholly left or right of the target fills no span: every x walked lies between its
+    // corners. The near plane's clip leaves such triangles beside the screen.
+    const int32_t minX = std::min({c[0].screenX, c[1].screenX, c[2].screenX});
+    const int32_t maxX = std::max({c[0].screenX, c[1].screenX, c[2].screenX});
+    if (maxX < 0 || minX >= source.pitch << fixedShift) return;
 
     bool down[3];
     int downCount = 0;

@@ -125,6 +125,30 @@ TEST_F(Scan, RowsAreClippedToTheTargetsTwoHundred) {
     EXPECT_EQ(edge(longEdgeRecord).rows, 50);
 }
 
+// A triangle beside the target draws nothing; one whose corners reach a column of it by the
+// smallest step draws that column.
+TEST_F(Scan, ColumnsAreClippedToTheTargetsPitch) {
+    const double step = 1.0 / 65536.0;
+    struct Case {
+        double x;     // the corner nearest the target: the others lie 10 pixels further out
+        double out;   // -1: further left, +1: further right
+        int drawn;    // pixels drawn in column 0 or 319: 19, the top corner's row having no width
+    };
+    const Case cases[] = {{-step, -1, 0}, {0, -1, 0}, {1, -1, 19}, {320, 1, 0}, {320 - step, 1, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        std::fill(buffer.begin(), buffer.end(), background);
+        // Clockwise on screen either way: a tall sliver 10 pixels wide, rows 20 to 39.
+        if (c.out < 0) scan({{{c.x, 20}, {c.x, 40}, {c.x - 10, 30}}});
+        else scan({{{c.x, 20}, {c.x + 10, 30}, {c.x, 40}}});
+        const int column = c.out < 0 ? 0 : screenWidth - 1;
+        int drawn = 0;
+        for (int y = 0; y < bufferRows; ++y) drawn += buffer[y * screenWidth + column] != background;
+        EXPECT_EQ(total(), c.drawn);
+        EXPECT_EQ(drawn, c.drawn);
+    }
+}
+
 TEST_F(Scan, AnUpperShortEdgeAboveTheScreenLeavesOneSegmentFromRowZero) {
     scan({{{0, -20}, {30, -5}, {0, 40}}});
     EXPECT_EQ(edge(upperEdgeRecord).rows, missingEdge);
