@@ -166,15 +166,20 @@ struct BandJob {
 // The rows two bands share (first >= end when none).
 RowBand commonRows(RowBand a, RowBand b) { return {std::max(a.first, b.first), std::min(a.end, b.end)}; }
 
-// Draws the faces that reach the band's rows, those rows only.
-void drawRowsOf(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
-                TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
-    // The drawing order is read straight through, so what each face needs is on its way in
-    // before it is wanted.
-    for (int32_t i = 0; i < render.drawCount; ++i) {
-        const SortedFace& sorted = render.drawOrder[i];
-        if (faceMissesRows(sorted, band)) continue;
-        drawFace(render, scene, textureBank, sorted, triangle, edges, band, rowWork);
+// Draws the faces that reach the shown rows of the band, those rows only, one range after the
+// other.
+void drawShownRows(const Renderer& render, const Scene& scene, const uint16_t* textureBank, RowBand band,
+                   const ShownRows& shown, TriangleRecord& triangle, EdgeRecord* edges, uint32_t* rowWork) {
+    for (int32_t r = 0; r < shown.count; ++r) {
+        const RowBand rows = commonRows(band, shown.range[r]);
+        if (rows.first >= rows.end) continue;
+        // The drawing order is read straight through, so what each face needs is on its way in
+        // before it is wanted.
+        for (int32_t i = 0; i < render.drawCount; ++i) {
+            const SortedFace& sorted = render.drawOrder[i];
+            if (faceMissesRows(sorted, rows)) continue;
+            drawFace(render, scene, textureBank, sorted, triangle, edges, rows, rowWork);
+        }
     }
 }
 
@@ -189,10 +194,7 @@ void drawBandJob(void* context, int32_t worker) {
     const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
     EdgeRecord edges[3];
     TriangleRecord triangle;
-    for (int32_t r = 0; r < job.shown.count; ++r) {
-        const RowBand rows = commonRows(band, job.shown.range[r]);
-        if (rows.first < rows.end) drawRowsOf(render, *job.scene, job.textureBank, rows, triangle, edges, rowWork);
-    }
+    drawShownRows(render, *job.scene, job.textureBank, band, job.shown, triangle, edges, rowWork);
     for (int32_t y = band.first; y < band.end; ++y) render.rowWork[y] = rowWork[y];
 }
 
@@ -256,15 +258,8 @@ void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* text
                       const ShownRows& shown) {
     BandJob job{&render, &scene, textureBank, workerCount(workers), shown};
     if (job.workers == 1) {
-        if (shown.count == 1 && shown.range[0].first <= 0 && shown.range[0].end >= renderRows) {
-            drawDepthBuckets(render, scene, textureBank);
-            return;
-        }
-        for (int32_t r = 0; r < shown.count; ++r) {
-            const RowBand rows = commonRows(wholeScreen, shown.range[r]);
-            if (rows.first < rows.end)
-                drawRowsOf(render, scene, textureBank, rows, *render.triangleRecord, render.edgeRecords, nullptr);
-        }
+        drawShownRows(render, scene, textureBank, wholeScreen, shown, *render.triangleRecord, render.edgeRecords,
+                      nullptr);
         return;
     }
     shareRows(render, job.workers);
