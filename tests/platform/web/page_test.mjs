@@ -53,7 +53,14 @@ after(async () => {
 });
 
 const desktop = { viewport: { width: 1000, height: 700 } };
-const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const phone = {
+  viewport: { width: 390, height: 844 },
+  deviceScaleFactor: 3,
+  isMobile: true,
+  hasTouch: true,
+  reducedMotion: 'reduce',
+};
+const blink = (page) => page.evaluate(() => getComputedStyle(document.getElementById('detail')).animationName);
 
 // A page on its own server, recording console errors, every answer the server gave and every
 // request that would leave 127.0.0.1 (those are refused).
@@ -190,6 +197,7 @@ test('the demo starts on its Start button, runs with music, loads little and a k
   assert.equal(await page.evaluate(() => document.activeElement.id), 'start', 'Start has the focus');
   assert.equal(await page.getAttribute('#detail', 'aria-live'), 'polite');
   assert.equal(await page.locator('#progress').isVisible(), false);
+  assert.equal(await blink(page), 'blink');
   await shot(page, 'prompt');
 
   await page.keyboard.press('Enter');
@@ -245,6 +253,7 @@ test('on a phone a tap starts it, a tap shows the controls, and End ends it', as
   const { page, record } = await openPage(dist, { context: phone });
   await waitForState(page, 'ready');
   assert.match(await page.textContent('body'), /tap or click to start/);
+  assert.equal(await blink(page), 'none', 'no blink for those who asked for reduced motion');
   await shot(page, 'phone-prompt');
   await page.getByRole('button', { name: 'Start' }).tap();
   await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 10, null, { timeout: 30000 });
@@ -352,10 +361,17 @@ async function unpack(file) {
   return readPack(fs.readFileSync(file));
 }
 
-// A copy of the page whose pack the native tool has made again from the changed files.
-async function pageWith(change) {
+// A copy of the page in the test's folder, after change(copy).
+function copyOfPage(change) {
   const copy = fs.mkdtempSync(path.join(temporary, 'page-'));
   fs.cpSync(dist, copy, { recursive: true });
+  change(copy);
+  return copy;
+}
+
+// A copy of the page whose pack the native tool has made again from the changed files.
+async function pageWith(change) {
+  const copy = copyOfPage(() => {});
   const files = await unpack(path.join(dist, 'tunnel.pack'));
   const loose = path.join(copy, 'loose');
   change(files);
@@ -382,24 +398,17 @@ const brokenPages = [
   },
   {
     what: 'a damaged pack shows its line and status 67',
-    make: () => {
-      const copy = fs.mkdtempSync(path.join(temporary, 'page-'));
-      fs.cpSync(dist, copy, { recursive: true });
-      const pack = path.join(copy, 'tunnel.pack');
-      fs.writeFileSync(pack, fs.readFileSync(pack).subarray(0, 100000));
-      return copy;
-    },
+    make: () =>
+      copyOfPage((copy) => {
+        const pack = path.join(copy, 'tunnel.pack');
+        fs.writeFileSync(pack, fs.readFileSync(pack).subarray(0, 100000));
+      }),
     status: 67,
     line: 'tunnel.pack: not a whole gzip stream',
   },
   {
     what: 'a missing pack shows its line and status 67',
-    make: () => {
-      const copy = fs.mkdtempSync(path.join(temporary, 'page-'));
-      fs.cpSync(dist, copy, { recursive: true });
-      fs.rmSync(path.join(copy, 'tunnel.pack'));
-      return copy;
-    },
+    make: () => copyOfPage((copy) => fs.rmSync(path.join(copy, 'tunnel.pack'))),
     status: 67,
     line: 'tunnel.pack: cannot be fetched (404 Not Found)',
     fetchError: true,
