@@ -328,6 +328,8 @@ async function main() {
   say('Tunnel demo', 'Running. Press F for fullscreen, any other key to end; tap for the controls.');
   canvas.hidden = false;
   controls.hidden = false;
+  // Some browsers (phones' among them) give no fullscreen to a page: no button for it then.
+  fullscreenButton.hidden = !document.fullscreenEnabled;
   wake();
   run(core);
 }
