@@ -144,5 +144,4 @@ console.log(`  WebAssembly in Chromium (wall)      ${ratio(browser)}`);
 console.log('Transfer size:');
 console.log(`  core (tunnel-core.wasm, in the pack) ${sizes((n) => n === 'tunnel-core.wasm')}`);
 console.log(`  page scripts and HTML               ${sizes((n) => pageScripts.has(n))}`);
-console.log(`  tunnel.pack (data set, galaxy.mod,  ${sizes((n) => n === 'tunnel.pack')}`);
-console.log('    the core and chiptune3, gzip inside)');
+console.log(`  tunnel.pack (all the rest, gzip)    ${sizes((n) => n === 'tunnel.pack')}`);
