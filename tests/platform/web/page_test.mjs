@@ -72,9 +72,10 @@ async function openPage(root, { context: contextOptions = desktop, server: serve
   const context = await browser.newContext(contextOptions);
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
-  const record = { errors: [], foreign: [], encodings: [], answers, server };
+  const record = { errors: [], logs: [], foreign: [], encodings: [], answers, server };
   page.on('console', (message) => {
     if (message.type() === 'error') record.errors.push(message.text());
+    else record.logs.push(message.text());
   });
   page.on('pageerror', (error) => record.errors.push(error.message));
   page.on('response', (response) => {
@@ -236,6 +237,9 @@ test('the demo starts on its Start button, runs with music, loads little and a k
   assert.match(await page.textContent('body'), /The demo has ended/);
   await shot(page, 'ended');
 
+  // The start-up lines are kept for the status, out of the console.
+  assert.ok((await page.evaluate(() => tunnelDemo.output.length)) > 100);
+
   await page.getByRole('link', { name: 'Licences' }).click();
   await page.waitForURL(/licences\/index\.html$/);
   for (const licence of ['chiptune3.txt', 'libopenmpt.txt']) {
@@ -245,6 +249,7 @@ test('the demo starts on its Start button, runs with music, loads little and a k
     assert.equal(response.status(), 200, licence);
   }
 
+  assert.deepEqual(record.logs, []);
   assert.deepEqual(record.errors, []);
   assert.deepEqual(record.foreign, []);
 });
