@@ -197,15 +197,16 @@ function isModifier(event) {
 }
 
 // A click or tap anywhere, the Start button, or a key that is not a modifier alone. Browsers let
-// sound start on these (a touch's pointerdown does not count: its click does).
-function waitForGesture() {
+// sound start on these (a touch's pointerdown does not count: its click does), and some only
+// within the handler itself: onGesture runs there, and its result is the promise's.
+function waitForGesture(onGesture) {
   return new Promise((resolve) => {
     const start = (event) => {
       if (event.type === 'keydown' && (isModifier(event) || event.repeat)) return;
       event.preventDefault();
       window.removeEventListener('keydown', start);
       window.removeEventListener('click', start, true);
-      resolve();
+      resolve(onGesture());
     };
     window.addEventListener('keydown', start);
     window.addEventListener('click', start, true);
@@ -215,7 +216,7 @@ function waitForGesture() {
 // ---------------------------------------------------------------------------------------------
 // The run
 
-function run(core) {
+function run(core, sound) {
   const pressKey = () => {
     if (status.state === 'running') core.pressKey();
   };
@@ -248,7 +249,10 @@ function run(core) {
       return;
     }
     present(core);
-    if (status.frames === 0) status.firstFrameAt = performance.now();
+    if (status.frames === 0) {
+      sound.begin();
+      status.firstFrameAt = performance.now();
+    }
     ++status.frames;
     requestAnimationFrame(frame);
   };
@@ -300,13 +304,14 @@ async function main() {
   say('Tunnel demo', touchScreen ? 'tap or click to start' : 'click or press a key to start');
   startButton.hidden = false;
   startButton.focus({ preventScroll: true });
-  await waitForGesture();
-
-  // Sound may only start after a gesture; the frames start once the music plays.
-  status.state = 'starting';
-  startButton.hidden = true;
-  say('Tunnel demo', 'Starting…');
-  if (!core.startMusic()) {
+  // Sound may only start on a gesture; the frames start once the music plays.
+  const musicStarting = await waitForGesture(() => {
+    status.state = 'starting';
+    startButton.hidden = true;
+    say('Tunnel demo', 'Starting…');
+    return core.startMusic();
+  });
+  if (!musicStarting) {
     fail(core);
     return;
   }
@@ -331,7 +336,7 @@ async function main() {
   // Some browsers (phones' among them) give no fullscreen to a page: no button for it then.
   fullscreenButton.hidden = !document.fullscreenEnabled;
   wake();
-  run(core);
+  run(core, sound);
 }
 
 main().catch((error) => {

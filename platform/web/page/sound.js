@@ -35,8 +35,8 @@ export class PageSound {
     this.pending = false; // play() was asked for before the worklet was ready
     this.position = 0; // the module's position in seconds, as the worklet last told
     this.urls = [];
-    // Settles once the module plays and the output runs, or the player has failed: the frames
-    // start then, so that the pictures never run ahead of the music.
+    // Settles once the worklet has read the module and the output runs, or the player has
+    // failed: the frames start then, so that the pictures never run ahead of the music.
     this.ready = new Promise((resolve) => {
       this.markReady = resolve;
     });
@@ -137,9 +137,16 @@ export class PageSound {
       return 1;
     }
     this.pending = false;
-    // The worklet takes the bytes over; the page keeps its own copy.
+    // The worklet takes the bytes over; the page keeps its own copy. The module is read now and
+    // held at its start until the first frame is drawn (begin), so that both start together.
     this.node.port.postMessage({ cmd: 'play', val: this.module.slice().buffer });
+    this.node.port.postMessage({ cmd: 'pause' });
     return 1;
+  }
+
+  // The first frame is drawn: the music that play() readied runs from its start.
+  begin() {
+    this.node?.port.postMessage({ cmd: 'unpause' });
   }
 
   free() {

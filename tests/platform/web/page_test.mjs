@@ -25,8 +25,8 @@ assert.ok(packTool && fs.existsSync(packTool), 'TUNNEL_PACK_TOOL must name the n
 
 // A name that is not this machine's, for a page over plain http from a real host.
 const insecureHost = 'tunnel-demo.example';
+// Chromium's own autoplay policy: sound starts only on the test's trusted gestures, as for a user.
 const chromiumArgs = [
-  '--autoplay-policy=no-user-gesture-required',
   '--disable-gpu',
   '--disable-background-networking',
   '--disable-component-update',
