@@ -79,16 +79,16 @@ async function inChromium() {
   });
   try {
     const page = await browser.newPage();
-    await page.goto(`${server.url}files.json`);
+    await page.goto(`${server.url}package.json`);
     const perFrame = [];
     for (let i = 0; i < options.runs; ++i) {
       perFrame.push(
         await page.evaluate(async (source) => {
           const drawSequence = new Function(`return (${source})`)();
           const { Core } = await import('/core.js');
-          const names = await (await fetch('/files.json')).json();
-          const files = new Map();
-          for (const name of names) files.set(name, new Uint8Array(await (await fetch(`/${name}`)).arrayBuffer()));
+          const { fetchPack } = await import('/pack.js');
+          const packed = await fetchPack('/tunnel.pack');
+          const files = new Map([...packed].filter(([name]) => name.startsWith('data/') || name === 'galaxy.mod'));
           return (await drawSequence(Core, undefined, files, () => performance.now())).perFrame;
         }, drawSequence.toString()),
       );
@@ -134,7 +134,7 @@ function sizes(test) {
 const native = nativeFrame();
 const node = await inNode();
 const browser = await inChromium();
-const pageScripts = new Set(['index.html', 'page.js', 'core.js', 'sound.js', 'tunnel-core.js', 'files.json']);
+const pageScripts = new Set(['index.html', 'page.js', 'core.js', 'sound.js', 'tunnel-core.js', 'pack.js']);
 const ratio = (us) => `${us.toFixed(0)} us  (${(us / native).toFixed(2)}x native)`;
 console.log(`Per frame, median of ${options.runs} whole sequences (${frameCount} frames each):`);
 console.log(`  native (tunnel-bench, 1 worker, CPU) ${native.toFixed(0)} us`);
@@ -142,7 +142,6 @@ console.log(`  WebAssembly in node (process CPU)   ${ratio(node.cpu)}`);
 console.log(`  WebAssembly in node (wall)          ${ratio(node.wall)}`);
 console.log(`  WebAssembly in Chromium (wall)      ${ratio(browser)}`);
 console.log('Transfer size:');
-console.log(`  core (tunnel-core.wasm)             ${sizes((n) => n === 'tunnel-core.wasm')}`);
+console.log(`  core (tunnel-core.wasm, in the pack) ${sizes((n) => n === 'tunnel-core.wasm')}`);
 console.log(`  page scripts and HTML               ${sizes((n) => pageScripts.has(n))}`);
-console.log(`  chiptune3 with libopenmpt           ${sizes((n) => n.startsWith('chiptune3'))}`);
-console.log(`  data set and galaxy.mod             ${sizes((n) => n.startsWith('data') || n === 'galaxy.mod')}`);
+console.log(`  tunnel.pack (all the rest, gzip)    ${sizes((n) => n === 'tunnel.pack')}`);

@@ -15,20 +15,34 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves root on 127.0.0.1 (port 0: any free port). Resolves to { url, close }.
-export function serve(root, port = 0) {
+// Serves root on 127.0.0.1 (port 0: any free port), never compressed. Resolves to { url, close }.
+// For tests: holdMs(path) delays the answer for a path by that many milliseconds, and
+// onResponse({ path, status, bytes }) is told of each answer once its body has been sent.
+export function serve(root, { port = 0, holdMs = () => 0, onResponse = () => {} } = {}) {
   const base = path.resolve(root);
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    let file = path.join(base, decodeURIComponent(url.pathname));
+  const answer = (request, response, url) => {
+    const done = (status, bytes) => onResponse({ path: url.pathname, status, bytes });
+    const refuse = (status, text) => {
+      const body = `${text}\n`;
+      response.writeHead(status, { 'Content-Type': 'text/plain', 'Content-Length': body.length }).end(body);
+      done(status, body.length);
+    };
+    let name;
+    try {
+      name = decodeURIComponent(url.pathname);
+    } catch {
+      refuse(400, 'bad request');
+      return;
+    }
+    let file = path.join(base, name);
     if (file !== base && !file.startsWith(base + path.sep)) {
-      response.writeHead(403).end();
+      refuse(403, 'forbidden');
       return;
     }
     if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
     fs.stat(file, (error, info) => {
       if (error || !info.isFile()) {
-        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found\n');
+        refuse(404, 'not found');
         return;
       }
       response.writeHead(200, {
@@ -36,9 +50,27 @@ export function serve(root, port = 0) {
         'Content-Length': info.size,
         'Cache-Control': 'no-cache',
       });
-      if (request.method === 'HEAD') response.end();
-      else fs.createReadStream(file).pipe(response);
+      if (request.method === 'HEAD') {
+        response.end();
+        done(200, 0);
+        return;
+      }
+      const stream = fs.createReadStream(file);
+      stream.on('error', () => response.destroy());
+      stream.pipe(response);
+      response.on('finish', () => done(200, info.size));
     });
+  };
+  const server = http.createServer((request, response) => {
+    let url;
+    try {
+      url = new URL(request.url, 'http://127.0.0.1');
+    } catch {
+      url = new URL('http://127.0.0.1/%');  // answered as a malformed address
+    }
+    const hold = holdMs(url.pathname);
+    if (hold > 0) setTimeout(() => answer(request, response, url), hold);
+    else answer(request, response, url);
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -59,6 +91,6 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.a
     if (args[i] === '--port') port = Number(args[++i]);
     else root = args[i];
   }
-  const { url } = await serve(root, port);
+  const { url } = await serve(root, { port });
   console.log(`Serving ${root} at ${url} (Ctrl-C stops)`);
 }

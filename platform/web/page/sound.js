@@ -1,54 +1,118 @@
-// The sound library's six operations over chiptune3 (libopenmpt in an AudioWorklet).
-import { ChiptuneJsPlayer } from './chiptune3/chiptune3.js';
+// The sound library's six operations over chiptune3's worklet (libopenmpt in an AudioWorklet).
+// The worklet's two scripts come out of the pack with the module, so nothing is fetched once the
+// prompt is offered: after the start gesture the player starts from memory.
 
 // As on the desktop: Amiga channels panned hard left and right, narrowed to 60 % separation;
 // the module repeats forever.
 const stereoSeparationPercent = 60;
 const moduleHandle = 1;
+const workletName = 'chiptune3/chiptune3.worklet.js';
+const libraryName = 'chiptune3/libopenmpt.worklet.js';
+const libraryImport = "from './libopenmpt.worklet.js'";
+
+// Why this page cannot have sound at all, or '' when it may: browsers give Web Audio's worklets
+// only to secure pages (HTTPS, or http from this machine).
+export function soundUnavailable() {
+  if (!window.isSecureContext) {
+    return `sound needs HTTPS or localhost; this page came over plain http from ${location.host}`;
+  }
+  if (typeof AudioContext !== 'function' || typeof AudioWorkletNode !== 'function') {
+    return 'this browser has no Web Audio worklets';
+  }
+  return '';
+}
 
 export class PageSound {
-  // files: the fetched files by path; onFailure(why) is told when the player cannot play the
-  // module after all, which only shows once the player has read it.
-  constructor(files, onFailure) {
-    this.files = files;
+  // onFailure(why) is told when the player cannot play the module after all, which only shows
+  // once the player has started and read it.
+  constructor(onFailure) {
+    this.files = new Map(); // the pack's files by name: the module and the worklet's scripts
     this.onFailure = onFailure;
     this.why = '';
     this.context = null;
-    this.player = null;
+    this.node = null;
     this.module = null;
-    this.initialized = false; // the player's worklet is ready for commands
-    this.pending = false; // play() was asked for before that
-    // Settles once the player is ready and has the module, or has failed: the frames start then,
-    // so that the pictures do not run ahead of the music.
+    this.pending = false; // play() was asked for before the worklet was ready
+    this.position = 0; // the module's position in seconds, as the worklet last told
+    this.urls = [];
+    // Settles once the worklet has read the module and the output runs, or the player has
+    // failed: the frames start then, so that the pictures never run ahead of the music.
     this.ready = new Promise((resolve) => {
       this.markReady = resolve;
     });
+    this.metadata = false;
   }
 
   init(frequency) {
+    this.why = soundUnavailable();
+    if (this.why) return 0;
     try {
       this.context = new AudioContext({ sampleRate: frequency });
-      this.player = new ChiptuneJsPlayer({
-        context: this.context,
-        repeatCount: -1,
-        stereoSeparation: stereoSeparationPercent,
-      });
-      this.player.gain.connect(this.context.destination);
-      // Anything sent to the player before it is initialised would be dropped.
-      this.player.onInitialized(() => {
-        this.initialized = true;
-        if (this.pending) this.play(moduleHandle);
-      });
-      this.player.onMetadata(() => this.markReady());
-      this.player.onError(({ type }) => {
-        this.markReady();
-        this.onFailure(type === 'ptr' || type === 'dur' ? 'cannot be loaded as a module' : `the player failed (${type})`);
-      });
+      this.context.addEventListener('statechange', () => this.checkReady());
+      this.startWorklet();
       return 1;
     } catch (error) {
       this.why = `Web Audio: ${error.message ?? error}`;
+      this.close();
       return 0;
     }
+  }
+
+  // The worklet from memory: its import of the library is pointed at the library's own blob.
+  startWorklet() {
+    const library = this.files.get(libraryName);
+    const worklet = this.files.get(workletName);
+    if (!library || !worklet) throw new Error('the music player is missing from the pack');
+    const text = new TextDecoder().decode(worklet);
+    if (!text.includes(libraryImport)) throw new Error('the music player does not import its library as expected');
+    const libraryUrl = this.blobUrl(library);
+    const workletUrl = this.blobUrl(text.replace(libraryImport, `from '${libraryUrl}'`));
+    this.context.audioWorklet
+      .addModule(workletUrl)
+      .then(() => {
+        if (this.context.state === 'closed') return;
+        this.node = new AudioWorkletNode(this.context, 'libopenmpt-processor', {
+          numberOfInputs: 0,
+          numberOfOutputs: 1,
+          outputChannelCount: [2],
+        });
+        this.node.port.onmessage = (message) => this.heard(message.data);
+        this.node.port.postMessage({
+          cmd: 'config',
+          val: { repeatCount: -1, stereoSeparation: stereoSeparationPercent, interpolationFilter: 0 },
+        });
+        this.node.connect(this.context.destination);
+        if (this.pending) this.play(moduleHandle);
+      })
+      .catch((error) => this.failed(`the music player could not be started (${error.message ?? error})`));
+  }
+
+  blobUrl(bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'text/javascript' }));
+    this.urls.push(url);
+    return url;
+  }
+
+  heard(data) {
+    if (data.cmd === 'pos') {
+      this.position = data.pos;
+    } else if (data.cmd === 'meta') {
+      this.metadata = true;
+      this.checkReady();
+    } else if (data.cmd === 'err') {
+      const type = data.val;
+      this.failed(type === 'ptr' || type === 'dur' ? 'cannot be loaded as a module' : `the player failed (${type})`);
+    }
+  }
+
+  checkReady() {
+    if (this.metadata && this.context?.state === 'running') this.markReady(true);
+  }
+
+  failed(why) {
+    this.close();
+    this.markReady(false);
+    this.onFailure(why);
   }
 
   load(name) {
@@ -62,26 +126,32 @@ export class PageSound {
   }
 
   start() {
-    this.context.resume();
+    this.context.resume().catch(() => {});
     return 1;
   }
 
   play(handle) {
     if (handle !== moduleHandle || this.module === null) return 0;
-    if (!this.initialized) {
+    if (this.node === null) {
       this.pending = true;
       return 1;
     }
     this.pending = false;
-    // The player takes the bytes over; the page keeps its own copy.
-    this.player.play(this.module.slice().buffer);
+    // The worklet takes the bytes over; the page keeps its own copy. The module is read now and
+    // held at its start until the first frame is drawn (begin), so that both start together.
+    this.node.port.postMessage({ cmd: 'play', val: this.module.slice().buffer });
+    this.node.port.postMessage({ cmd: 'pause' });
     return 1;
   }
 
+  // The first frame is drawn: the music that play() readied runs from its start.
+  begin() {
+    this.node?.port.postMessage({ cmd: 'unpause' });
+  }
+
   free() {
-    this.player?.stop();
-    this.context?.close();
-    this.markReady();
+    this.node?.port.postMessage({ cmd: 'stop' });
+    this.close();
     return 1;
   }
 
@@ -89,12 +159,18 @@ export class PageSound {
     return this.why;
   }
 
-  // For the page's status: whether the output runs, and where the module is, in seconds.
-  get state() {
-    return this.context?.state ?? 'none';
+  // Closes the output and lets go of the worklet's scripts, whatever state they are in; the page
+  // calls it on every way the run ends, so that no AudioContext stays open.
+  close() {
+    const context = this.context;
+    if (context && context.state !== 'closed') context.close().catch(() => {});
+    for (const url of this.urls) URL.revokeObjectURL(url);
+    this.urls = [];
+    this.markReady(false);
   }
 
-  get position() {
-    return this.player?.currentTime ?? 0;
+  // For the page's status: whether the output runs.
+  get state() {
+    return this.context?.state ?? 'none';
   }
 }
