@@ -193,7 +193,9 @@ void Console::open(const char* title, int openWidth, int openHeight, const Forma
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    // The demo's own icon (resource 1 of the .exe); Windows' generic one should it be missing.
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    if (windowClass.hIcon == nullptr) windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     windowClass.lpszClassName = windowClassName;
     if (RegisterClassA(&windowClass) == 0) raiseWindowsError("cannot register the window class");
 
