@@ -1,5 +1,5 @@
 # Lays out the page around the built core: cmake -DPAGE_DIR= -DLICENCE_DIR= -DCHIPTUNE_DIR=
-# -DRUN_DIR= -DDIST= -P lay_out_page.cmake
+# -DRUN_DIR= -DICON_FILE= -DPROJECT_DIR= -DDIST= -P lay_out_page.cmake
 foreach(file index.html page.js core.js sound.js tunnel-capture.mjs)
   file(COPY_FILE ${PAGE_DIR}/${file} ${DIST}/${file} ONLY_IF_DIFFERENT)
 endforeach()
@@ -13,6 +13,14 @@ foreach(file chiptune3.js chiptune3.worklet.js libopenmpt.worklet.js)
 endforeach()
 file(COPY_FILE ${CHIPTUNE_DIR}/LICENSE ${DIST}/licences/chiptune3.txt ONLY_IF_DIFFERENT)
 file(COPY_FILE ${LICENCE_DIR}/libopenmpt.txt ${DIST}/licences/libopenmpt.txt ONLY_IF_DIFFERENT)
+# The project's own licence and the credit of the fonts the pictures' text is drawn with.
+file(COPY_FILE ${PROJECT_DIR}/LICENSE ${DIST}/LICENSE ONLY_IF_DIFFERENT)
+file(COPY_FILE ${PROJECT_DIR}/licences/dejavu-fonts.txt ${DIST}/licences/dejavu-fonts.txt ONLY_IF_DIFFERENT)
+# The favicon: the demo's icon, made from its title picture by a native build (tools/icon).
+if(NOT EXISTS ${ICON_FILE})
+  message(FATAL_ERROR "${ICON_FILE} is missing: build the native tree first (scripts/build)")
+endif()
+file(COPY_FILE ${ICON_FILE} ${DIST}/favicon.ico ONLY_IF_DIFFERENT)
 
 if(NOT EXISTS ${RUN_DIR}/galaxy.mod OR NOT IS_DIRECTORY ${RUN_DIR}/data)
   message(FATAL_ERROR "${RUN_DIR} holds no data/ and galaxy.mod: build the native tree first (scripts/build)")
