@@ -121,7 +121,8 @@ void fillMorphKeys(Demo& demo, int object, int shape, const float keyTimes[4], i
 void allocateChunkyBuffer(Demo& demo) {
     void* chunky = allocateMemory(demo.platform, chunkyBufferBytes);
     if (chunky == nullptr) {
-        std::fprintf(stderr, "cannot allocate the %zu-byte chunky buffer\n", chunkyBufferBytes);
+        reportFailure(demo.platform.failures, FailureKind::memory, "cannot allocate the %zu-byte chunky buffer",
+                      chunkyBufferBytes);
         exitDemo(demo, "Unable to alloc chunkybuffer memory", exitChunkyBuffer);
     }
     std::memset(chunky, 0, chunkyBufferBytes);

@@ -38,11 +38,11 @@ void exitDemo(Demo& demo, const char* reason, int status) {
 void releaseBlocks(Demo& demo) { releaseBlocks(demo.blocks, demo.platform); }
 
 void failFile(Demo& demo, const char* path, const char* problem) {
-    std::fprintf(stderr, "%s: %s\n", path, problem);
+    reportFailure(demo.platform.failures, FailureKind::file, "%s: %s", path, problem);
     exitDemo(demo, "file error", exitFile);
 }
 
 void failMemory(Demo& demo, const char* what) {
-    std::fprintf(stderr, "%s\n", what);
+    reportFailure(demo.platform.failures, FailureKind::memory, "%s", what);
     exitDemo(demo, "memory error", exitMemory);
 }

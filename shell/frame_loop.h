@@ -31,7 +31,7 @@ void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawS
 // end. The console and surface stay open until the process ends.
 template <typename Console, typename Surface>
 [[noreturn]] void runDemo(Demo& demo, Console& console, Surface& surface) {
-    if (!startMusic(demo.platform.sound)) exitDemo(demo, "memory error", exitMemory);
+    if (!startMusic(demo.platform.sound, demo.platform.failures)) exitDemo(demo, "memory error", exitMemory);
     runFrameLoop(demo, console, surface, drawFrame);
     stopMusic(demo.platform.sound);
     exitDemo(demo, "Program terminated successfully", exitSuccess);

@@ -19,19 +19,20 @@ const char* failureText(const SoundLibrary& sound, const char* otherwise) {
 
 }  // namespace
 
-bool startMusic(const SoundLibrary& sound) {
+bool startMusic(const SoundLibrary& sound, const FailureNotice& notice) {
     if (sound.getVersion(sound.context) != soundLibraryVersion) {
         std::printf("BASS version 0.4 was not loaded\n");
         return true;
     }
     // Our sound output needs no window handle; the argument is kept for the library's call.
     if (sound.init(sound.context, defaultDevice, outputFrequency, 0, nullptr) == 0) {
-        std::fprintf(stderr, "no audio device could be opened: %s\n", failureText(sound, "no output"));
+        reportFailure(notice, FailureKind::sound, "no audio device could be opened: %s", failureText(sound, "no output"));
         return false;
     }
     uint32_t module = sound.musicLoad(sound.context, moduleFileName, 0, moduleLoadFlags);
     if (module == 0) {
-        std::fprintf(stderr, "%s: %s\n", moduleFileName, failureText(sound, "cannot be loaded as a module"));
+        reportFailure(notice, FailureKind::module, "%s: %s", moduleFileName,
+                      failureText(sound, "cannot be loaded as a module"));
         return false;
     }
     sound.start(sound.context);

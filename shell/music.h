@@ -5,8 +5,8 @@
 
 // Starts "galaxy.mod" before the first frame; a library of another version leaves the demo
 // silent with a message on standard output. Returns false, after one line on standard error,
-// when no sound output can be opened or the module cannot be loaded: the caller then ends the
-// run with "memory error" (66).
-bool startMusic(const SoundLibrary& sound);
+// when no sound output can be opened or the module cannot be loaded (the line also goes to the
+// notice, where the platform has one): the caller then ends the run with "memory error" (66).
+bool startMusic(const SoundLibrary& sound, const FailureNotice& notice = {});
 // Stops the output and releases the library; called at the orderly end in every case.
 void stopMusic(const SoundLibrary& sound);

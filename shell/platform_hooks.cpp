@@ -2,6 +2,8 @@
 // the work handed to the worker threads.
 #include "shell/platform_hooks.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 
 uint32_t timeGetTime(const ClockSource& clock) { return clock.now ? clock.now(clock.context) : 0; }
@@ -22,6 +24,19 @@ void releaseMemory(const PlatformHooks& platform, void* block) {
         memory.release(memory.context, block);
     } else {
         std::free(block);
+    }
+}
+
+void reportFailure(const FailureNotice& notice, FailureKind kind, const char* format, ...) {
+    char line[1024];
+    va_list values;
+    va_start(values, format);
+    std::vsnprintf(line, sizeof line, format, values);
+    va_end(values);
+    std::fprintf(stderr, "%s\n", line);
+    if (notice.show != nullptr) {
+        std::fflush(stderr);
+        notice.show(notice.context, kind, line);
     }
 }
 

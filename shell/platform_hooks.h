@@ -77,6 +77,16 @@ struct ExitHook {
     void* context = nullptr;
 };
 
+// What a failure's line is about, so that a platform showing it to the user can add a hint.
+enum class FailureKind { memory, file, module, sound };
+
+// Where standard error goes unseen (a Windows GUI program), the platform shows each failure's
+// line as well; a null show leaves the line to standard error alone.
+struct FailureNotice {
+    void (*show)(void* context, FailureKind kind, const char* line) = nullptr;
+    void* context = nullptr;
+};
+
 struct PlatformHooks {
     FileAccess files;
     ClockSource clock;
@@ -85,7 +95,17 @@ struct PlatformHooks {
     ExitHook exit;
     // Threads to draw with; the default is the calling thread alone.
     WorkerPool workers;
+    FailureNotice failures;
 };
+
+#if defined(__MINGW32__)
+#define FAILURE_FORMAT __attribute__((format(gnu_printf, 3, 4)))
+#else
+#define FAILURE_FORMAT __attribute__((format(printf, 3, 4)))
+#endif
+// A failure's one line (printf-style, no line break): written to standard error, then handed to
+// the platform's notice, if it has one.
+void reportFailure(const FailureNotice& notice, FailureKind kind, const char* format, ...) FAILURE_FORMAT;
 
 // A block from the platform's allocator (the C runtime's when none is set); nullptr on failure.
 void* allocateMemory(const PlatformHooks& platform, size_t bytes);

@@ -28,7 +28,8 @@ template <typename Sound>
 }
 
 // The platform table: the start-up allocator, files over the C runtime's descriptors, the
-// platform's clock, its sound layer's table, the exit above and the worker threads.
+// platform's clock, its sound layer's table, the exit above, the worker threads and the display
+// layer's way of showing a failure.
 template <typename Sound>
 PlatformHooks desktopHooks(DesktopPlatform<Sound>& platform, ClockSource clock) {
     PlatformHooks hooks;
@@ -38,6 +39,7 @@ PlatformHooks desktopHooks(DesktopPlatform<Sound>& platform, ClockSource clock) 
     hooks.sound = soundTableOf(platform.sound);
     hooks.exit = {endDesktopProcess<Sound>, &platform};
     hooks.workers = platform.workers.pool();
+    hooks.failures = failureNotice();
     return hooks;
 }
 

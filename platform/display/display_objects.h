@@ -28,6 +28,10 @@ private:
     bool boxCanBeShown = true;
 };
 
+// How this display layer shows a start-up failure's line beyond standard error: a box on
+// Windows, nothing more in a terminal (a null show). Each display layer defines it.
+FailureNotice failureNotice();
+
 // A direct-colour pixel format: bits per pixel and the channel masks.
 class Format {
 public:

@@ -9,6 +9,10 @@
 #include <string>
 
 // The SDL window, its renderer and streaming texture, the key state and the frame pacing.
+// The demo's icon, made by tunnel-icon from the title picture (build/icon/window_icon.cpp).
+extern const int windowIconSize;
+extern const uint8_t windowIconPixels[];
+
 struct Console::State {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -115,7 +119,20 @@ int windowScale(int width, int height) {
     return std::max(1, std::min(byWidth, byHeight));
 }
 
+// The window manager shows the demo's own icon; a window without one still works.
+void setWindowIcon(SDL_Window* window) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(windowIconPixels), windowIconSize,
+                                                           windowIconSize, 32, windowIconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 }  // namespace
+
+// In a terminal the line on standard error is where the user looks: nothing more to show.
+FailureNotice failureNotice() { return {}; }
 
 void Error::report() const {
     std::fprintf(stderr, "display error: %s\n", message());
@@ -156,6 +173,7 @@ void Console::open(const char* title, int width, int height, const Format& forma
                                 width * scale, height * scale, SDL_WINDOW_RESIZABLE);
     if (s.window == nullptr) raiseSdlError();
     SDL_SetWindowMinimumSize(s.window, width, height);
+    setWindowIcon(s.window);
 
     // Prefer a renderer that waits for the display; any renderer will do otherwise.
     s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);

@@ -1,5 +1,5 @@
 # Lays out the page around the built core: cmake -DPAGE_DIR= -DLICENCE_DIR= -DCHIPTUNE_DIR=
-# -DRUN_DIR= -DPACK_TOOL= -DDIST= -P lay_out_page.cmake
+# -DRUN_DIR= -DPACK_TOOL= -DICON_FILE= -DPROJECT_DIR= -DDIST= -P lay_out_page.cmake
 # The page fetches its scripts and one pack (tunnel.pack): the data set, "galaxy.mod", the core's
 # WebAssembly and the music player's worklet, gzip-compressed by the native tunnel-pack.
 foreach(file index.html page.js core.js sound.js pack.js tunnel-capture.mjs)
@@ -14,6 +14,14 @@ endif()
 file(MAKE_DIRECTORY ${DIST}/licences)
 file(COPY_FILE ${CHIPTUNE_DIR}/LICENSE ${DIST}/licences/chiptune3.txt ONLY_IF_DIFFERENT)
 file(COPY_FILE ${LICENCE_DIR}/libopenmpt.txt ${DIST}/licences/libopenmpt.txt ONLY_IF_DIFFERENT)
+# The project's own licence and the credit of the fonts the pictures' text is drawn with.
+file(COPY_FILE ${PROJECT_DIR}/LICENSE ${DIST}/LICENSE ONLY_IF_DIFFERENT)
+file(COPY_FILE ${PROJECT_DIR}/licences/dejavu-fonts.txt ${DIST}/licences/dejavu-fonts.txt ONLY_IF_DIFFERENT)
+# The favicon: the demo's icon, made from its title picture by a native build (tools/icon).
+if(NOT EXISTS ${ICON_FILE})
+  message(FATAL_ERROR "${ICON_FILE} is missing: build the native tree first (scripts/build)")
+endif()
+file(COPY_FILE ${ICON_FILE} ${DIST}/favicon.ico ONLY_IF_DIFFERENT)
 
 if(NOT EXISTS ${RUN_DIR}/galaxy.mod OR NOT IS_DIRECTORY ${RUN_DIR}/data)
   message(FATAL_ERROR "${RUN_DIR} holds no data/ and galaxy.mod: build the native tree first (scripts/build)")
@@ -54,6 +62,7 @@ file(WRITE ${DIST}/licences/index.html.new "<!doctype html>
 <title>Tunnel demo: licences</title></head>
 <body>
 <h1>Licences</h1>
+<p>The demo itself, its data set and its music: <a href=\"../LICENSE\">MIT licence</a>.</p>
 <p>The demo's page ships these programs' code; their licences:</p>
 <ul>
 ${items}</ul>

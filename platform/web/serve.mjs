@@ -13,6 +13,7 @@ const types = {
   '.wasm': 'application/wasm',
   '.css': 'text/css; charset=utf-8',
   '.txt': 'text/plain; charset=utf-8',
+  '.ico': 'image/x-icon',
 };
 
 // Serves root on 127.0.0.1 (port 0: any free port), never compressed. Resolves to { url, close }.

@@ -124,13 +124,44 @@ int64_t performanceCounter() {
     return now.QuadPart;
 }
 
+// The box every failure is shown in: captioned "Error", the error icon, topmost, in front.
+void showErrorBox(const char* text) {
+    MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+}
+
+// What the user can do about a start-up failure of this kind.
+const char* failureHint(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::file:
+        case FailureKind::module:
+            return "Keep data\\ and galaxy.mod beside tunneldemo.exe: extract the whole folder first.";
+        case FailureKind::sound:
+            return "Connect or enable a sound output device, then start the demo again.";
+        case FailureKind::memory:
+            return "Close other programs to free memory, then start the demo again.";
+    }
+    return nullptr;
+}
+
+// A GUI program's standard error is seen by nobody: the line and its hint go into the box too.
+void showFailureBox(void*, FailureKind kind, const char* line) {
+    std::string text = line;
+    if (const char* hint = failureHint(kind)) text += std::string("\n\n") + hint;
+    showErrorBox(text.c_str());
+}
+
 }  // namespace
+
+FailureNotice failureNotice() {
+    FailureNotice notice;
+    notice.show = showFailureBox;
+    return notice;
+}
 
 void Error::report() const {
     std::fprintf(stderr, "display error: %s\n", message());
     std::fflush(stderr);
-    if (canShowBox())
-        MessageBoxA(nullptr, message(), "Error", MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    if (canShowBox()) showErrorBox(message());
     std::exit(displayErrorStatus);
 }
 
@@ -162,9 +193,11 @@ void Console::open(const char* title, int openWidth, int openHeight, const Forma
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    // The demo's own icon (resource 1 of the .exe); Windows' generic one should it be missing.
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+    if (windowClass.hIcon == nullptr) windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
     windowClass.lpszClassName = windowClassName;
-    if (RegisterClassA(&windowClass) == 0) raiseWindowsError("cannot register the s.window class");
+    if (RegisterClassA(&windowClass) == 0) raiseWindowsError("cannot register the window class");
 
     const DWORD style = WS_OVERLAPPEDWINDOW;
     const int scale = windowScale(s.width, s.height);
@@ -180,7 +213,7 @@ void Console::open(const char* title, int openWidth, int openHeight, const Forma
                                    nullptr, instance, &s);
     if (created == nullptr) {
         UnregisterClassA(windowClassName, instance);
-        raiseWindowsError("cannot create the s.window");
+        raiseWindowsError("cannot create the window");
     }
     s.window = created;
 
@@ -221,7 +254,7 @@ static void keyDown(Console::State& s, uintptr_t virtualKey) {
 static void present(Console::State& s) {
     HWND handle = static_cast<HWND>(s.window);
     HDC dc = GetDC(handle);
-    if (dc == nullptr) raiseWindowsError("cannot draw into the s.window");
+    if (dc == nullptr) raiseWindowsError("cannot draw into the window");
     paint(s, dc);
     ReleaseDC(handle, dc);
 }

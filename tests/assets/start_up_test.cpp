@@ -328,11 +328,13 @@ TEST(NextFileName, AdvancesTheLastTwoDigits) {
 
 // A start-up in a death-test child, with standard output unbuffered and sent to standard error
 // so that the expected output can check the printed lines up to the failure and the message.
-void startUpWithOutputOnStderr(const DataFixture& data, void* (*allocate)(void*, size_t) = nullptr) {
+void startUpWithOutputOnStderr(const DataFixture& data, void* (*allocate)(void*, size_t) = nullptr,
+                               FailureNotice notice = {}) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     dup2(2, 1);
     auto demo = data.makeDemo();
     demo->platform.memory.allocate = allocate;
+    demo->platform.failures = notice;
     data.load(*demo);
     std::exit(0);
 }
@@ -431,6 +433,33 @@ TEST(StartUpDeathTest, FailedAllocationsEndWithTheirStatus) {
         failAt = c.failAt;
         allocations = 0;
         EXPECT_EXIT(startUpWithOutputOnStderr(data, failingAllocate), testing::ExitedWithCode(c.status), c.output);
+    }
+}
+
+// A notice that repeats what it is handed on standard error, after the line itself.
+void echoNotice(void*, FailureKind kind, const char* line) {
+    const char* names[] = {"memory", "file", "module", "sound"};
+    std::fprintf(stderr, "notice %s: %s|\n", names[static_cast<int>(kind)], line);
+}
+
+TEST(StartUpDeathTest, EveryFailureLineReachesThePlatformsNoticeWithItsKind) {
+    struct Case { const char* missing; int failAt; int status; const char* output; };
+    const Case cases[] = {
+        {"data/names", 0, 67, "^data/names: cannot be opened \\(No such file or directory\\)\n"
+                              "notice file: data/names: cannot be opened \\(No such file or directory\\)\\|\n$"},
+        {nullptr, 1, 22, "^cannot allocate the 128000-byte chunky buffer\n"
+                         "notice memory: cannot allocate the 128000-byte chunky buffer\\|\n$"},
+        {nullptr, 2, 66, "^cannot allocate 320000 bytes for the name sprite frames\n"
+                         "notice memory: cannot allocate 320000 bytes for the name sprite frames\\|\n$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        DataFixture data;
+        if (c.missing != nullptr) data.remove(c.missing);
+        failAt = c.failAt;
+        allocations = 0;
+        EXPECT_EXIT(startUpWithOutputOnStderr(data, c.failAt != 0 ? failingAllocate : nullptr, {echoNotice, nullptr}),
+                    testing::ExitedWithCode(c.status), c.output);
     }
 }
 

@@ -67,10 +67,20 @@ TEST_F(Music, AnotherVersionPrintsOnceRunsSilentAndStillFreesAtTheEnd) {
 }
 
 TEST_F(Music, NoOutputOrNoModuleFailsWithOneLineWithoutStartOrFree) {
-    struct Case { int initResult; uint32_t loadResult; const char* line; std::vector<std::string> log; };
+    struct Case { int initResult; uint32_t loadResult; const char* line; FailureKind kind; std::vector<std::string> log; };
     const Case cases[] = {
-        {0, 0x2A, "no audio device could be opened: stand-in reason\n", {"getVersion", "init -1 44100 0"}},
-        {1, 0, "galaxy.mod: stand-in reason\n", {"getVersion", "init -1 44100 0", "load galaxy.mod 0 5"}},
+        {0, 0x2A, "no audio device could be opened: stand-in reason\n", FailureKind::sound, {"getVersion", "init -1 44100 0"}},
+        {1, 0, "galaxy.mod: stand-in reason\n", FailureKind::module, {"getVersion", "init -1 44100 0", "load galaxy.mod 0 5"}},
+    };
+    // Where the platform shows failures (a box on Windows), the same line, without its line break.
+    struct Shown { std::string line; FailureKind kind = FailureKind::memory; int times = 0; } shown;
+    FailureNotice notice;
+    notice.context = &shown;
+    notice.show = [](void* context, FailureKind kind, const char* line) {
+        auto& into = *static_cast<Shown*>(context);
+        into.line = line;
+        into.kind = kind;
+        ++into.times;
     };
     for (const Case& c : cases) {
         calls = Calls();
@@ -78,8 +88,12 @@ TEST_F(Music, NoOutputOrNoModuleFailsWithOneLineWithoutStartOrFree) {
         calls.loadResult = c.loadResult;
         StdoutCapture out;
         StderrCapture err;
-        EXPECT_FALSE(startMusic(sound)) << c.line;
+        shown = Shown();
+        EXPECT_FALSE(startMusic(sound, notice)) << c.line;
         EXPECT_EQ(err.finish(), c.line);
+        EXPECT_EQ(shown.times, 1);
+        EXPECT_EQ(shown.line + "\n", c.line);
+        EXPECT_EQ(shown.kind, c.kind);
         EXPECT_EQ(out.finish(), "");
         EXPECT_EQ(calls.log, c.log) << "nothing started, nothing freed";
     }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/files.h"
 #include "platform/threads/worker_threads.h"
@@ -22,6 +23,7 @@
 #include "render/span.h"
 #include "render/triangle.h"
 #include "shell/demo.h"
+#include "tunnel_version.h"
 
 namespace {
 
@@ -377,6 +379,10 @@ BENCHMARK(BM_NameSpriteBlend)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("tunnel-bench %s\n", TUNNEL_VERSION);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const std::filesystem::path run = runDirectory();

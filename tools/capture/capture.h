@@ -38,6 +38,7 @@ struct CaptureOptions {
     int32_t workers = 0;          // threads to draw with; 0: TUNNEL_WORKERS or every processor
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv[1..argc-1]. Returns false with why set on a bad command line.

@@ -8,6 +8,7 @@
 #endif
 
 #include "tools/capture/capture.h"
+#include "tunnel_version.h"
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(usageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tunnel-capture %s\n", TUNNEL_VERSION);
         return 0;
     }
     return runCapture(options);

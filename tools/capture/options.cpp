@@ -38,10 +38,35 @@ bool parseFrameList(const char* text, std::vector<int64_t>& frames) {
 
 }  // namespace
 
+// The options this build has: PNG output only with libpng, video only where ffmpeg can be started
+// (not on Windows), and the scale with either of them.
+#ifdef TUNNEL_CAPTURE_PNG
+#define PNG_OPTION " [--png DIR]"
+#define PNG_LINE "  --png DIR        frame_NNNNNN.png, 8-bit RGB\n"
+#else
+#define PNG_OPTION ""
+#define PNG_LINE ""
+#endif
+#ifndef _WIN32
+#define VIDEO_OPTION " [--video FILE.mp4]"
+#define VIDEO_LINE "  --video FILE     pictures and music encoded by ffmpeg (must be installed)\n"
+#else
+#define VIDEO_OPTION ""
+#define VIDEO_LINE ""
+#endif
+#if defined(TUNNEL_CAPTURE_PNG) || !defined(_WIN32)
+#define SCALE_OPTION " [--scale S]"
+#define SCALE_LINE "  --scale S        nearest-neighbour scale of PNG and video pictures, 1 to 16\n"
+#else
+#define SCALE_OPTION ""
+#define SCALE_LINE ""
+#endif
+
 const char* usageText() {
     return "usage: tunnel-capture [--dir D] [--frames N] [--ticks T | --tick-file F]\n"
-           "                      [--every K | --only N,N,...] [--raw DIR] [--png DIR] [--scale S]\n"
-           "                      [--log FILE] [--wav FILE] [--video FILE.mp4] [--workers N] [--quiet]\n"
+           "                      [--every K | --only N,N,...] [--raw DIR]" PNG_OPTION SCALE_OPTION "\n"
+           "                      [--log FILE] [--wav FILE]" VIDEO_OPTION " [--workers N] [--quiet]\n"
+           "       tunnel-capture --help | --version\n"
            "Runs the demo without a window under virtual time and writes its frames.\n"
            "  --dir D          run directory holding data/ and galaxy.mod (default: current)\n"
            "  --frames N       frames to run (default: until the last part has shown for 5 s)\n"
@@ -50,14 +75,14 @@ const char* usageText() {
            "  --every K        write pictures of frames 0, K, 2K, ... (default 1)\n"
            "  --only N,N,...   write pictures of these frames only\n"
            "  --raw DIR        frame_NNNNNN.rgb565: the 128000 bytes shown, little-endian\n"
-           "  --png DIR        frame_NNNNNN.png, 8-bit RGB\n"
-           "  --scale S        nearest-neighbour scale of PNG and video pictures, 1 to 16\n"
+           PNG_LINE SCALE_LINE
            "  --log FILE       per frame: index, frameTicks, partNumber, partClock, FNV-1a hash\n"
            "  --wav FILE       the music for the captured duration, 44.1 kHz 16-bit stereo\n"
-           "  --video FILE     pictures and music encoded by ffmpeg (must be installed)\n"
+           VIDEO_LINE
            "  --workers N      threads to draw with, 1 to 16 (default: TUNNEL_WORKERS, else\n"
            "                   every processor); every count draws the same frames\n"
            "  --quiet          no progress bar\n"
+           "  --version        the version of this build\n"
            "Exit status: 0 done, 2 bad command line, 3 an output could not be written;\n"
            "bad data ends with the demo's own statuses (22, 66, 67).\n";
 }
@@ -92,6 +117,10 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
 
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
             continue;
         }
         if (name == "--quiet") {
@@ -181,7 +210,7 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
         }
     }
 
-    if (options.help) return true;
+    if (options.help || options.version) return true;
     if (ticksGiven && !options.tickFile.empty()) {
         why = "--ticks and --tick-file cannot be given together";
         return false;

@@ -110,7 +110,8 @@ bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
 #else
 // Builds without libpng (Windows) write raw frames only.
 bool writePngFrame(const std::string&, const uint16_t*, int, std::vector<uint8_t>&, std::string& why) {
-    why = "PNG output is not available in this build (built without libpng); --raw is";
+    why = "PNG output is not available in this build (built without libpng); --raw writes the frames "
+          "as RGB565 instead";
     return false;
 }
 #endif

@@ -5,10 +5,15 @@
 
 #include "tools/common/safe_write.h"
 #include "tools/music/galaxy.h"
+#include "tunnel_version.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("tunnel-music %s\n", TUNNEL_VERSION);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: tunnel-music <output directory>\n");
+    std::fprintf(stderr, "usage: tunnel-music <output directory> | --version\n");
     return 2;
   }
   const std::string path = std::string(argv[1]) + "/galaxy.mod";
