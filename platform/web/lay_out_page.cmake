@@ -16,6 +16,8 @@ file(COPY_FILE ${CHIPTUNE_DIR}/LICENSE ${DIST}/licences/chiptune3.txt ONLY_IF_DI
 file(COPY_FILE ${LICENCE_DIR}/libopenmpt.txt ${DIST}/licences/libopenmpt.txt ONLY_IF_DIFFERENT)
 # The project's own licence and the credit of the fonts the pictures' text is drawn with.
 file(COPY_FILE ${PROJECT_DIR}/LICENSE ${DIST}/LICENSE ONLY_IF_DIFFERENT)
+# Beside the others too, as .txt: a static host sends a file without an extension as a download.
+file(COPY_FILE ${PROJECT_DIR}/LICENSE ${DIST}/licences/tunnel-demo.txt ONLY_IF_DIFFERENT)
 file(COPY_FILE ${PROJECT_DIR}/licences/dejavu-fonts.txt ${DIST}/licences/dejavu-fonts.txt ONLY_IF_DIFFERENT)
 # The favicon: the demo's icon, made from its title picture by a native build (tools/icon).
 if(NOT EXISTS ${ICON_FILE})
@@ -62,7 +64,7 @@ file(WRITE ${DIST}/licences/index.html.new "<!doctype html>
 <title>Tunnel demo: licences</title></head>
 <body>
 <h1>Licences</h1>
-<p>The demo itself, its data set and its music: <a href=\"../LICENSE\">MIT licence</a>.</p>
+<p>The demo itself, its data set and its music: <a href=\"tunnel-demo.txt\">MIT licence</a>.</p>
 <p>The demo's page ships these programs' code; their licences:</p>
 <ul>
 ${items}</ul>
