@@ -10,8 +10,15 @@ float ticksFromElapsed(int32_t elapsedMs) {
 }
 
 void startUp(Demo& demo) {
+    useLoops(demo, demo.platform.loops);
     loadAssets(demo);
     clearChunkyBuffer(demo);
+}
+
+void useLoops(Demo& demo, LoopSet loops) {
+    demo.render.loops = loops;
+    demo.effects.water.loops = loops;
+    demo.effects.sprite.loops = loops;
 }
 
 void clearChunkyBuffer(Demo& demo) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/loop_variants.h"
 #include "shell/workers.h"
 
 // Largest file read whole, by the core's loaders and by the platform's module loaders.
@@ -85,6 +86,8 @@ struct PlatformHooks {
     ExitHook exit;
     // Threads to draw with; the default is the calling thread alone.
     WorkerPool workers;
+    // The inner loops to draw with, one of those the processor runs; the default is the widest.
+    LoopSet loops = widestLoopSet();
 };
 
 // A block from the platform's allocator (the C runtime's when none is set); nullptr on failure.

@@ -41,7 +41,10 @@ struct Shell {
 // Frame ticks from a measured frame duration: elapsed * 0.05 in double, rounded once to float.
 float ticksFromElapsed(int32_t elapsedMs);
 
+// Start-up: the loops the platform asks for (useLoops), every data file and block, the buffer cleared.
 void startUp(Demo& demo);
+// Puts the loop set (one the processor runs) into every record whose inner loops it picks.
+void useLoops(Demo& demo, LoopSet loops);
 void clearChunkyBuffer(Demo& demo);
 void copyChunkyBuffer(const Demo& demo, void* surfaceMemory);
 

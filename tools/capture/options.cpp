@@ -41,7 +41,8 @@ bool parseFrameList(const char* text, std::vector<int64_t>& frames) {
 const char* usageText() {
     return "usage: tunnel-capture [--dir D] [--frames N] [--ticks T | --tick-file F]\n"
            "                      [--every K | --only N,N,...] [--raw DIR] [--png DIR] [--scale S]\n"
-           "                      [--log FILE] [--wav FILE] [--video FILE.mp4] [--workers N] [--quiet]\n"
+           "                      [--log FILE] [--wav FILE] [--video FILE.mp4] [--workers N]\n"
+           "                      [--loops scalar|avx2|avx512] [--quiet]\n"
            "Runs the demo without a window under virtual time and writes its frames.\n"
            "  --dir D          run directory holding data/ and galaxy.mod (default: current)\n"
            "  --frames N       frames to run (default: until the last part has shown for 5 s)\n"
@@ -57,6 +58,8 @@ const char* usageText() {
            "  --video FILE     pictures and music encoded by ffmpeg (must be installed)\n"
            "  --workers N      threads to draw with, 1 to 16 (default: TUNNEL_WORKERS, else\n"
            "                   every processor); every count draws the same frames\n"
+           "  --loops SET      inner loops to draw with: scalar, avx2 or avx512 (default: the\n"
+           "                   widest this processor runs); every set draws the same frames\n"
            "  --quiet          no progress bar\n"
            "Exit status: 0 done, 2 bad command line, 3 an output could not be written;\n"
            "bad data ends with the demo's own statuses (22, 66, 67).\n";
@@ -106,7 +109,7 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
         static const std::set<std::string> valued = {"--dir",  "--frames", "--ticks", "--tick-file",
                                                      "--every", "--only",  "--raw",   "--png",
                                                      "--scale", "--log",   "--wav",   "--video",
-                                                     "--workers"};
+                                                     "--workers", "--loops"};
         if (!valued.count(name)) {
             why = "unknown argument \"" + std::string(argv[i]) + "\"";
             return false;
@@ -178,6 +181,12 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
                 return false;
             }
             options.workers = static_cast<int32_t>(workers);
+        } else if (name == "--loops") {
+            if (!loopSetNamed(text, options.loops)) {
+                why = "--loops needs scalar, avx2 or avx512, not \"" + value + "\"";
+                return false;
+            }
+            options.loopsGiven = true;
         }
     }
 
