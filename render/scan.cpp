@@ -123,14 +123,11 @@ inline void walkRows(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
     }
 }
 
-// The row walk with one set's pixel loops, with or without counting each row's work.
-template <SpanFiller filler, typename Loops>
+// The row walk with one set's pixel loops.
+template <SpanFiller filler, bool countWork, typename Loops>
 void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
-    if (rowWork != nullptr)
-        walkRows<filler, true, Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
-    else
-        walkRows<filler, false, Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+    walkRows<filler, countWork, Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
 }
 
 #if TUNNEL_X86_LOOPS
@@ -150,7 +147,8 @@ template <SpanFiller filler, bool countWork>
 }
 #endif
 
-// The walk for the triangle's filler and the source's loop set.
+// The walk for the triangle's filler and the source's loop set, with or without counting each
+// row's work.
 template <SpanFiller filler>
 void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
@@ -163,11 +161,18 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
             walkSegments16<filler, false>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         return;
     case LoopSet::avx2:
-        walkSegments<filler, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        if (rowWork != nullptr)
+            walkSegments<filler, true, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        else
+            walkSegments<filler, false, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         return;
 #endif
     default:
-        walkSegments<filler, ScalarLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        if (rowWork != nullptr)
+            walkSegments<filler, true, ScalarLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        else
+            walkSegments<filler, false, ScalarLoops>(source, row, rowWork, longEdge, shortEdges, segments,
+                                                     longEdgeOnLeft);
     }
 }
 
