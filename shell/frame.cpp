@@ -16,6 +16,8 @@ void startUp(Demo& demo) {
 }
 
 void useLoops(Demo& demo, LoopSet loops) {
+    // A host that asks for a set the processor lacks gets the widest it has, never a fault.
+    if (!processorRuns(loops)) loops = widestLoopSet();
     demo.render.loops = loops;
     demo.effects.water.loops = loops;
     demo.effects.sprite.loops = loops;
