@@ -85,6 +85,7 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
                       "_" + loopSetName(loops) + ".tsv";
     ASSERT_EQ(captureInProcess(options), 0);
     std::vector<LogLine> log = readLog(options.logPath);
+    std::remove(options.logPath.c_str());
     ASSERT_FALSE(log.empty());
 
     // The run ends once its last part has been on screen for 5 s of virtual time.
@@ -168,7 +169,9 @@ TEST(GoldenFrames, SeveralWorkersLogWhatOneDoesOnARandomSchedule) {
         options.logPath = std::string(TUNNEL_BINARY_DIR) + "/random_ticks_workers_" + std::to_string(workers[run]) + ".tsv";
         ASSERT_EQ(captureInProcess(options), 0);
         logs[run] = readLog(options.logPath);
+        std::remove(options.logPath.c_str());
     }
+    std::remove(tickFile.c_str());
     ASSERT_EQ(logs[0].back().partNumber, 10.0) << "the schedule should reach the last part";
     ASSERT_EQ(logs[0].size(), logs[1].size());
     for (size_t i = 0; i < logs[0].size(); ++i) {
