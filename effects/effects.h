@@ -30,6 +30,10 @@ struct RowsLeft {
     RowsLeft& operator=(const RowsLeft&) { return *this; }
 };
 
+// The wave's row loop (see waveRowVariants).
+using WaveRow = void (*)(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest,
+                         int32_t& highest);
+
 // What one step of the wave reads and writes.
 struct WavePass {
     const int32_t* current;     // heights of the last step
@@ -41,6 +45,7 @@ struct WavePass {
     int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
     int32_t* rowHighest;
     RowsLeft* rowsLeft;
+    WaveRow waveRow;            // the row loop of the water's loop set
 };
 
 constexpr int dropsPerBatch = 10;
@@ -55,6 +60,7 @@ struct Water {
     float dropTimer = 0.0f;
     float waterDepthStep = 2.0f;
     bool waterFirstCall = true;
+    LoopSet loops = widestLoopSet();   // the row loop's set, chosen once at start-up
     // Per texture row of the last step, the lowest and highest column read.
     int32_t rowLowest[256] = {};
     int32_t rowHighest[256] = {};
@@ -82,6 +88,7 @@ struct NameSprite {
     int32_t spriteY = 0;
     int32_t spriteFrame = 0;
     float spriteTimer = 0.0f;
+    LoopSet loops = widestLoopSet();   // the row loop's set, chosen once at start-up
 };
 
 struct Effects {
@@ -112,8 +119,6 @@ bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBo
 // each texel is read from (column + (height >> 5)) and the lowest and highest of those columns,
 // widened to take in 0. Every loop built in and whether this processor runs it, for tests and
 // benchmarks; all give the same results.
-using WaveRow = void (*)(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest,
-                         int32_t& highest);
 using WaveRowVariant = LoopVariant<WaveRow>;
 constexpr int waveRowVariantCount = 2;
 extern const WaveRowVariant waveRowVariants[waveRowVariantCount];

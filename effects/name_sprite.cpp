@@ -83,16 +83,9 @@ const SpriteRow blendRowAvx512 = blendRowScalar;   // never chosen: no AVX-512 i
 }  // namespace
 
 const SpriteRowVariant spriteRowVariants[spriteRowVariantCount] = {
-    {"scalar", blendRowScalar, true},
-    {"avx512", blendRowAvx512, processorHasAvx512()},
+    {"scalar", blendRowScalar, true, LoopSet::scalar},
+    {"avx512", blendRowAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
 };
-
-namespace {
-
-// The row loop this processor runs best, chosen when the program starts.
-const SpriteRow blendRow = widestUsable(spriteRowVariants);
-
-}  // namespace
 
 void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* screen) {
     // The rectangle in 64 bits, so that no position can overflow its far edge.
@@ -105,6 +98,7 @@ void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* s
     if (x0 >= x1 || y0 >= y1) return;
 
     const uint8_t* frame = frames + sprite.spriteFrame * spriteFrameBytes;
+    const SpriteRow blendRow = loopOfSet(spriteRowVariants, sprite.loops);
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* source = frame + (y - top) * spriteRowBytes + (x0 - left) * spritePixelBytes;
         blendRow(screen + y * screenWidth + x0, source, x1 - x0);

@@ -75,14 +75,11 @@ const WaveRow waveRowAvx2 = waveRowBaseline;   // never chosen: the processor ha
 }  // namespace
 
 const WaveRowVariant waveRowVariants[waveRowVariantCount] = {
-    {"baseline", waveRowBaseline, true},
-    {"avx2", waveRowAvx2, processorHasAvx2()},
+    {"baseline", waveRowBaseline, true, LoopSet::scalar},
+    {"avx2", waveRowAvx2, processorRuns(LoopSet::avx2), LoopSet::avx2},
 };
 
 namespace {
-
-// The row loop this processor runs best, chosen when the program starts.
-const WaveRow waveRow = widestUsable(waveRowVariants);
 
 // Sets the four cells of a drop in waterHeightsB, whichever role it has.
 void landDrop(Water& water, int cell) {
@@ -139,7 +136,7 @@ void waveHeights(const WavePass& pass, int row, int32_t* readColumn, int32_t& lo
     // for the very first pair nothing is carried yet, so both see 0 on the left. Their
     // heights of the step before are kept to redo them after the row.
     const int32_t firstPrevious[2] = {p[0], p[1]};
-    waveRow(c, p, readColumn, lowest, highest);
+    pass.waveRow(c, p, readColumn, lowest, highest);
     if (row == 0) {
         for (int column = 0; column < 2; ++column) {
             p[column] = waveHeight(0, c[column + 1], c[column - fieldStride], c[column + fieldStride],
@@ -284,7 +281,8 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
                         workerCount(workers),
                         water.rowLowest,
                         water.rowHighest,
-                        &water.rowsLeft};
+                        &water.rowsLeft,
+                        loopOfSet(waveRowVariants, water.loops)};
     if (pass.workers > 1) {
         // Where the pool can, worker 1 makes the rows from the top while the calling thread goes
         // on with the frame; finishWater makes rows from the bottom when their order cannot

@@ -42,14 +42,12 @@ TUNNEL_AVX512 void fillAdditiveAvx512(const AdditiveRun& run) { fillAdditive16(r
 }  // namespace
 
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
-    {"scalar", fillAdditiveScalar, true},
-    {"avx512", fillAdditiveAvx512, processorHasAvx512()},
+    {"scalar", fillAdditiveScalar, true, LoopSet::scalar},
+    {"avx512", fillAdditiveAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
 };
 #else
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
-    {"scalar", fillAdditiveScalar, true},
-    {"avx512", fillAdditiveScalar, false},
+    {"scalar", fillAdditiveScalar, true, LoopSet::scalar},
+    {"avx512", fillAdditiveScalar, false, LoopSet::avx512},
 };
 #endif
-
-const AdditiveFill fillAdditive = widestUsable(additiveFillVariants);

@@ -1,6 +1,6 @@
 // The additive filler's pixel loop: scalar everywhere, with gathers and saturating adds in 16
-// lanes where the processor has AVX-512 (with its byte and word instructions), chosen once when
-// the program starts.
+// lanes where the processor has AVX-512 (with its byte and word instructions); the run's loop set
+// picks one.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,6 @@ struct AdditiveRun {
 using AdditiveFill = void (*)(const AdditiveRun& run);
 
 void fillAdditiveScalar(const AdditiveRun& run);
-
-// The loop this processor runs best, chosen at start-up.
-extern const AdditiveFill fillAdditive;
 
 // Every loop built into this program and whether this processor can run it.
 using AdditiveFillVariant = LoopVariant<AdditiveFill>;

@@ -82,6 +82,8 @@ __attribute__((target("avx2"))) inline __m256i shadeByRule256(__m256i texel, __m
     return _mm256_or_si256(_mm256_or_si256(redPlaced, greenPlaced), _mm256_srli_epi32(blue, shadeRuleShift));
 }
 
+}  // namespace
+
 __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i u = _mm256_add_epi32(_mm256_set1_epi32(run.u), _mm256_mullo_epi32(lane, _mm256_set1_epi32(run.du)));
@@ -117,21 +119,23 @@ __attribute__((target("avx2"))) void fillOpaqueAvx2(const OpaqueRun& run) {
     }
 }
 
+namespace {
+
 TUNNEL_AVX512 void fillOpaqueAvx512(const OpaqueRun& run) { fillOpaque16(run); }
 
 }  // namespace
 
 const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
-    {"scalar", fillOpaqueScalar, true},
-    {"avx2", fillOpaqueAvx2, processorHasAvx2()},
-    {"avx512", fillOpaqueAvx512, processorHasAvx512()},
+    {"scalar", fillOpaqueScalar, true, LoopSet::scalar},
+    {"avx2", fillOpaqueAvx2, processorRuns(LoopSet::avx2), LoopSet::avx2},
+    {"avx512", fillOpaqueAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
 };
 #else
+void fillOpaqueAvx2(const OpaqueRun& run) { fillOpaqueScalar(run); }
+
 const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
-    {"scalar", fillOpaqueScalar, true},
-    {"avx2", fillOpaqueScalar, false},
-    {"avx512", fillOpaqueScalar, false},
+    {"scalar", fillOpaqueScalar, true, LoopSet::scalar},
+    {"avx2", fillOpaqueScalar, false, LoopSet::avx2},
+    {"avx512", fillOpaqueScalar, false, LoopSet::avx512},
 };
 #endif
-
-const OpaqueFill fillOpaque = widestUsable(opaqueFillVariants);

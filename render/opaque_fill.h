@@ -1,5 +1,5 @@
 // The opaque filler's pixel loop: scalar everywhere, with texels gathered in 8 or 16 lanes where
-// the processor has AVX2 or AVX-512, chosen once when the program starts.
+// the processor has AVX2 or AVX-512; the run's loop set picks one.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,9 @@ struct OpaqueRun {
 using OpaqueFill = void (*)(const OpaqueRun& run);
 
 void fillOpaqueScalar(const OpaqueRun& run);
-
-// The loop this processor runs best, chosen at start-up.
-extern const OpaqueFill fillOpaque;
+// The 8-lane loop; the scalar one where the build has no x86 wide loops. Only for processors
+// that run the avx2 set.
+void fillOpaqueAvx2(const OpaqueRun& run);
 
 // Every loop built into this program and whether this processor can run it, for tests and benchmarks.
 using OpaqueFillVariant = LoopVariant<OpaqueFill>;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "scene/mesh.h"
+#include "shell/loop_variants.h"
 #include "shell/rgb565.h"
 #include "shell/workers.h"
 
@@ -66,6 +67,9 @@ struct Renderer {
     EdgeRecord* edgeRecords = nullptr;      // three per triangle
     uint16_t* renderTarget = nullptr;
     int32_t renderPitch = 0;
+    // The pixel loops the spans are filled with, chosen once at start-up; every set draws the
+    // same pixels.
+    LoopSet loops = widestLoopSet();
     // Drawing work per screen row in the last frame drawn by several workers, and the first row
     // of each worker's band for the next (worker w draws rows bandStart[w] to bandStart[w + 1] - 1).
     uint32_t rowWork[renderRows] = {};

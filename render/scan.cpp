@@ -123,18 +123,18 @@ inline void walkRows(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
     }
 }
 
-// The row walk calling the loops chosen at start-up through their pointers.
-template <SpanFiller filler, bool countWork>
+// The row walk with one set's pixel loops.
+template <SpanFiller filler, bool countWork, typename Loops>
 void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
-    walkRows<filler, countWork, ChosenLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+    walkRows<filler, countWork, Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
 }
 
 #if TUNNEL_X86_LOOPS
-// Where the processor has AVX-512 with its word instructions, a second row walk built for it
-// with the 16-lane loops inlined, so that no span pays a call: a few per cent of the frame,
-// measured in one process against the walk above.
-struct Loops16 {
+// The avx512 set's row walk is built for AVX-512 with its word instructions, with the 16-lane
+// loops inlined, so that no span pays a call: a few per cent of the frame, measured in one
+// process against a walk calling them.
+struct Avx512Loops {
     TUNNEL_AVX512 static void opaque(const OpaqueRun& run) { fillOpaque16(run); }
     TUNNEL_AVX512 static void additive(const AdditiveRun& run) { fillAdditive16(run); }
 };
@@ -143,29 +143,37 @@ template <SpanFiller filler, bool countWork>
 [[gnu::flatten]] TUNNEL_AVX512 void walkSegments16(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
                                                         const EdgeRecord& longEdge, const EdgeRecord* const* shortEdges,
                                                         int segments, bool longEdgeOnLeft) {
-    walkRows<filler, countWork, Loops16>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+    walkRows<filler, countWork, Avx512Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
 }
-
-const bool rowWalk16 = processorHasAvx512();
 #endif
 
-// The walk for the triangle's filler, with or without counting each row's work.
+// The walk for the triangle's filler and the source's loop set, with or without counting each
+// row's work.
 template <SpanFiller filler>
 void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                   const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+    switch (source.loops) {
 #if TUNNEL_X86_LOOPS
-    if (rowWalk16) {
+    case LoopSet::avx512:
         if (rowWork != nullptr)
             walkSegments16<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         else
             walkSegments16<filler, false>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         return;
-    }
+    case LoopSet::avx2:
+        if (rowWork != nullptr)
+            walkSegments<filler, true, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        else
+            walkSegments<filler, false, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        return;
 #endif
-    if (rowWork != nullptr)
-        walkSegments<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
-    else
-        walkSegments<filler, false>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+    default:
+        if (rowWork != nullptr)
+            walkSegments<filler, true, ScalarLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        else
+            walkSegments<filler, false, ScalarLoops>(source, row, rowWork, longEdge, shortEdges, segments,
+                                                     longEdgeOnLeft);
+    }
 }
 
 }  // namespace

@@ -6,18 +6,21 @@
 
 #include "render/additive_fill.h"
 #include "render/opaque_fill.h"
+#include "shell/loop_variants.h"
 #include "shell/numeric.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-// What one triangle's spans read: its texture, the shade table and the target's row length.
+// What one triangle's spans read: its texture, the shade table and the target's row length, and
+// the set of pixel loops the row walk fills them with.
 struct SpanSource {
     const uint16_t* texture;   // 256x256 15-bit texels (the bank is masked at loading); reads
                                // reach one slot before it at most
     const uint16_t* gouraud;   // (colour << 5) | level
     int32_t pitch;             // pixels per row, also the right clip bound
+    LoopSet loops = LoopSet::scalar;
 };
 
 // The value of one edge on the current row, all 16.16.
@@ -75,15 +78,20 @@ inline void addSaturatedRun(uint16_t* target, const uint16_t* colours, int32_t n
     for (; i < n; ++i) target[i] = addSaturated(target[i], colours[i]);
 }
 
-// The pixel loops a span is filled with: those chosen at start-up, called through their pointers.
-struct ChosenLoops {
-    static void opaque(const OpaqueRun& run) { fillOpaque(run); }
-    static void additive(const AdditiveRun& run) { fillAdditive(run); }
+// The pixel loops a span is filled with, one pair for each loop set (the avx512 pair is the row
+// walk's own, built into it). The avx2 set has no additive loop of its own.
+struct ScalarLoops {
+    static void opaque(const OpaqueRun& run) { fillOpaqueScalar(run); }
+    static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
+};
+struct Avx2Loops {
+    static void opaque(const OpaqueRun& run) { fillOpaqueAvx2(run); }
+    static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
 };
 
 // Fills one row from the left edge value to the right one: columns floor(left x) up to
 // floor(right x) - 1, clipped to 0..pitch-1. Steps are taken over the unclipped width.
-template <SpanFiller filler, typename Loops = ChosenLoops>
+template <SpanFiller filler, typename Loops = ScalarLoops>
 inline void fillSpan(const SpanSource& source, uint16_t* row, SpanEnd left, SpanEnd right) {
     int32_t xl = left.x >> fixedShift;
     const int32_t xr = right.x >> fixedShift;

@@ -150,7 +150,7 @@ void prepareSecondTriangle(const Scene& scene, const SortedFace& sorted, Triangl
 }
 
 SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, const TriangleRecord& tri) {
-    return {textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch};
+    return {textureBank + tri.textureOffset / 2, render.gouraudTable, render.renderPitch, render.loops};
 }
 
 void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted,

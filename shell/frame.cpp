@@ -10,8 +10,17 @@ float ticksFromElapsed(int32_t elapsedMs) {
 }
 
 void startUp(Demo& demo) {
+    useLoops(demo, demo.platform.loops);
     loadAssets(demo);
     clearChunkyBuffer(demo);
+}
+
+void useLoops(Demo& demo, LoopSet loops) {
+    // A host that asks for a set the processor lacks gets the widest it has, never a fault.
+    if (!processorRuns(loops)) loops = widestLoopSet();
+    demo.render.loops = loops;
+    demo.effects.water.loops = loops;
+    demo.effects.sprite.loops = loops;
 }
 
 void clearChunkyBuffer(Demo& demo) {

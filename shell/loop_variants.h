@@ -1,21 +1,9 @@
-// Inner loops built for more than one instruction set: a table of them, and the one to run.
+// Inner loops built for more than one instruction set: the sets, a table of each loop's builds,
+// and the build a chosen set runs.
 #pragma once
 
-// One build of a loop: its name (for tests and benchmarks) and whether this processor runs it.
-template <typename Loop>
-struct LoopVariant {
-    const char* name;
-    Loop loop;
-    bool usable;
-};
-
-// The widest usable loop of a table ordered from the plainest (always usable) to the widest.
-template <typename Loop, int count>
-Loop widestUsable(const LoopVariant<Loop> (&variants)[count]) {
-    for (int i = count - 1; i > 0; --i)
-        if (variants[i].usable) return variants[i].loop;
-    return variants[0].loop;
-}
+#include <cstdint>
+#include <cstring>
 
 // Whether this build has the x86 wide loops (an x86 target and a compiler with GCC's intrinsics
 // and target attributes), and whether the processor has the extensions they are built for.
@@ -40,3 +28,64 @@ inline bool processorHasAvx512() {
 inline bool processorHasAvx2() { return false; }
 inline bool processorHasAvx512() { return false; }
 #endif
+
+// The sets of loops a run draws with, plainest first; each set takes in the ones before it. The
+// set is chosen once at start-up and kept in the records whose loops it picks; every set draws
+// the same frames.
+enum class LoopSet : uint8_t { scalar, avx2, avx512 };
+constexpr int loopSetCount = 3;
+constexpr LoopSet everyLoopSet[loopSetCount] = {LoopSet::scalar, LoopSet::avx2, LoopSet::avx512};
+
+inline const char* loopSetName(LoopSet set) {
+    switch (set) {
+    case LoopSet::avx2: return "avx2";
+    case LoopSet::avx512: return "avx512";
+    default: return "scalar";
+    }
+}
+
+// Whether this build has the set's loops and this processor can run them.
+inline bool processorRuns(LoopSet set) {
+    switch (set) {
+    case LoopSet::avx2: return processorHasAvx2();
+    case LoopSet::avx512: return processorHasAvx2() && processorHasAvx512();
+    default: return true;
+    }
+}
+
+// The widest set this processor runs.
+inline LoopSet widestLoopSet() {
+    for (int i = loopSetCount - 1; i > 0; --i)
+        if (processorRuns(everyLoopSet[i])) return everyLoopSet[i];
+    return LoopSet::scalar;
+}
+
+// The set of that name ("scalar", "avx2", "avx512"); false for any other text.
+inline bool loopSetNamed(const char* name, LoopSet& set) {
+    for (LoopSet candidate : everyLoopSet) {
+        if (std::strcmp(name, loopSetName(candidate)) == 0) {
+            set = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One build of a loop: its name (for tests and benchmarks), whether this processor runs it and
+// the set it belongs to.
+template <typename Loop>
+struct LoopVariant {
+    const char* name;
+    Loop loop;
+    bool usable;
+    LoopSet set;
+};
+
+// The build a set runs: the widest usable one of the set or of the sets before it, from a table
+// ordered from the plainest (always usable) to the widest.
+template <typename Loop, int count>
+Loop loopOfSet(const LoopVariant<Loop> (&variants)[count], LoopSet set) {
+    for (int i = count - 1; i > 0; --i)
+        if (variants[i].usable && variants[i].set <= set) return variants[i].loop;
+    return variants[0].loop;
+}

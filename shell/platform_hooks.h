@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shell/loop_variants.h"
 #include "shell/workers.h"
 
 // Largest file read whole, by the core's loaders and by the platform's module loaders.
@@ -96,6 +97,8 @@ struct PlatformHooks {
     // Threads to draw with; the default is the calling thread alone.
     WorkerPool workers;
     FailureNotice failures;
+    // The inner loops to draw with, one of those the processor runs; the default is the widest.
+    LoopSet loops = widestLoopSet();
 };
 
 #if defined(__MINGW32__)

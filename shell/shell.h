@@ -41,7 +41,11 @@ struct Shell {
 // Frame ticks from a measured frame duration: elapsed * 0.05 in double, rounded once to float.
 float ticksFromElapsed(int32_t elapsedMs);
 
+// Start-up: the loops the platform asks for (useLoops), every data file and block, the buffer cleared.
 void startUp(Demo& demo);
+// Puts the loop set into every record whose inner loops it picks; a set the processor cannot
+// run is replaced by the widest it can (hosts that let the user choose refuse such a set first).
+void useLoops(Demo& demo, LoopSet loops);
 void clearChunkyBuffer(Demo& demo);
 void copyChunkyBuffer(const Demo& demo, void* surfaceMemory);
 

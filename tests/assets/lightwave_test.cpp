@@ -80,13 +80,16 @@ ObjectModel withPoints(int count, std::vector<std::vector<uint16_t>> polygons) {
     return m;
 }
 
-// An IFF file of the given chunks, each a tag and its data.
-Bytes iffFile(const std::vector<std::pair<std::string, Bytes>>& chunks, const char* formType = "LWOB") {
+// An IFF file of the given chunks, each a tag and its data; with padOddChunks, a chunk of odd
+// length is followed by a zero pad byte, as IFF lays them out.
+Bytes iffFile(const std::vector<std::pair<std::string, Bytes>>& chunks, const char* formType = "LWOB",
+              bool padOddChunks = false) {
     Bytes body(formType, formType + 4);
     for (const auto& [tag, data] : chunks) {
         body.insert(body.end(), tag.begin(), tag.end());
         putBig32(body, static_cast<uint32_t>(data.size()));
         body.insert(body.end(), data.begin(), data.end());
+        if (padOddChunks && data.size() % 2 == 1) body.push_back(0);
     }
     Bytes file{'F', 'O', 'R', 'M'};
     putBig32(file, static_cast<uint32_t>(body.size()));
@@ -216,6 +219,24 @@ TEST(LightWave, ChunksOffTheFourByteGridAreFoundByFollowingTheChunks) {
     ASSERT_EQ(loaded.points.size(), 4u);
     EXPECT_EQ(loaded.points[1].y, 5.0f);
     EXPECT_EQ(loaded.points[3].z, -3.0f);
+}
+
+TEST(LightWave, TheChunkWalkStepsOverAnOddChunksPadByte) {
+    // A surface list of 5 bytes ("Skin" and its end) and its pad byte: PNTS starts at byte 26 and
+    // POLS at byte 82, both off the grid, so only the walk finds them; it must step over the pad
+    // after the odd chunk and over none after the even one.
+    Bytes file = iffFile({{"SRFS", Bytes{'S', 'k', 'i', 'n', 0}},
+                          {"PNTS", pointData({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {-1, -2, -3}})},
+                          {"POLS", polygonData({{0, 1, 2}})}},
+                         "LWOB", true);
+    ASSERT_EQ(file[25], 0);   // the pad byte
+    ASSERT_EQ(Bytes(file.begin() + 26, file.begin() + 30), (Bytes{'P', 'N', 'T', 'S'}));
+    ASSERT_EQ(Bytes(file.begin() + 82, file.begin() + 86), (Bytes{'P', 'O', 'L', 'S'}));
+    Loaded loaded = runPasses({file});
+    EXPECT_EQ(loaded.printed, "4\n1\n4\n1\n");
+    EXPECT_EQ(loaded.triangles, (std::vector<Triangle>{{0, 1, 2, 0}}));
+    ASSERT_EQ(loaded.points.size(), 4u);
+    EXPECT_EQ(loaded.points[3].x, -1.0f);
 }
 
 TEST(LightWave, RawLayoutIsCopiedUnchangedAndPrintsNothing) {

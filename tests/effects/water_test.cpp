@@ -155,6 +155,51 @@ TEST(WavePass, NewHeightDisplacesTheTexelReadInTheWholeBank) {
     }
 }
 
+// A read one texel past either end of the bank (the guard slot's first texel is its start) is
+// clamped like any read further out, never taken from the memory around the block: the bank
+// here has a marked texel on each side. The last cell's height 32 reads column 256 of slot 24's
+// last row; the first cell's -2097184 reads 65537 texels before slot 0's first.
+TEST(WavePass, AReadOneTexelPastTheBankIsClampedToIt) {
+    struct EdgeRead {
+        int sourceSlot;
+        int cell;
+        int32_t previous;   // gives the cell's new height from an all-zero current field
+        int32_t newHeight;
+        int64_t clampedTo;  // the bank texel the read is clamped to, counted from the guard's first
+    };
+    constexpr int64_t bankTexels = int64_t{textureSlots + 1} * textureSlotTexels;   // with the guard
+    const EdgeRead cases[] = {
+        {24, 256 * stride + 255, -33, 32, bankTexels - 1},   // highest read: the bank's end + 1
+        {0, stride, 2164836, -2097184, 0},                    // lowest read: the guard's start - 1
+    };
+    constexpr uint16_t outside = 0x7C1F;
+    for (const EdgeRead& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.sourceSlot << " cell " << c.cell);
+        SteadyWater rig;
+        std::vector<uint16_t> block(static_cast<size_t>(bankTexels) + 2, outside);
+        uint16_t* guard = block.data() + 1;
+        std::copy(rig.bankWithGuard.begin(), rig.bankWithGuard.end(), guard);
+        ASSERT_NE(guard[c.clampedTo], outside) << "fixture cannot tell the reads apart";
+        uint16_t* bank = guard + textureSlotTexels;
+        rig.water().waterSourceSlot = c.sourceSlot;
+        rig.heightsA[c.cell] = c.previous;
+
+        Demo& d = *rig.demo;
+        ::waterStep(d.effects.water, d.scene, bank, 1.0f, d.random);
+
+        ASSERT_EQ(rig.heightsA[c.cell], c.newHeight);
+        const int k = c.cell - stride;
+        const uint16_t* target = bank + 21 * textureSlotTexels;
+        EXPECT_EQ(target[k], guard[c.clampedTo]);
+        const uint16_t* source = bank + c.sourceSlot * textureSlotTexels;
+        int others = 0;
+        for (int t = 0; t < textureSlotTexels; ++t) others += t != k && target[t] != source[t];
+        EXPECT_EQ(others, 0);
+        EXPECT_EQ(block.front(), outside);
+        EXPECT_EQ(block.back(), outside);
+    }
+}
+
 TEST(WavePass, NeighboursAreThoseOfTheFlatArrayExceptTheCarriedFirstPair) {
     // A spike of 1000 in the current field gives (1000 >> 1) - ((1000 >> 1) >> 5) = 485 to
     // every computed cell that has it as a neighbour.

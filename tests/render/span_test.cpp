@@ -14,10 +14,6 @@ constexpr int fx(double pixels) { return static_cast<int>(pixels * 65536.0); }
 // low 11 bits and the level, so every written pixel tells which texel and level it came from.
 // The 16-lane loops compute the real table's entries instead of reading them, so the probe's
 // spans are filled by the scalar loops; the wide loops are checked against those on their own.
-struct ScalarLoops {
-    static void opaque(const OpaqueRun& run) { fillOpaqueScalar(run); }
-    static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
-};
 
 class SpanProbe : public ::testing::Test {
 protected:

@@ -248,8 +248,17 @@ void BM_WaterStep(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterStep)->Unit(benchmark::kMicrosecond);
 
+// The pixel loops of the widest set this processor runs, called through their pointers.
+const OpaqueFill widestOpaque = loopOfSet(opaqueFillVariants, widestLoopSet());
+const AdditiveFill widestAdditive = loopOfSet(additiveFillVariants, widestLoopSet());
+struct WidestLoops {
+    static void opaque(const OpaqueRun& run) { widestOpaque(run); }
+    static void additive(const AdditiveRun& run) { widestAdditive(run); }
+};
+
 // Spans of 320 pixels over the rows of the chunky buffer, reading texture slot 9 with both
-// coordinates moving across the span (so texel reads leave the cache line) and shades 4..27.
+// coordinates moving across the span (so texel reads leave the cache line) and shades 4..27,
+// filled by the widest loops.
 template <SpanFiller filler>
 void BM_FillSpan(benchmark::State& state) {
     Demo& demo = loadedDemo();
@@ -259,7 +268,7 @@ void BM_FillSpan(benchmark::State& state) {
         const int32_t shift = row * fixedOne;
         const SpanEnd left{0, 10 * fixedOne + shift, shift, 4 * fixedOne};
         const SpanEnd right{screenWidth * fixedOne, 200 * fixedOne + shift, 255 * fixedOne - shift, 27 * fixedOne};
-        fillSpan<filler>(source, demo.shell.chunkyBuffer + row * screenWidth, left, right);
+        fillSpan<filler, WidestLoops>(source, demo.shell.chunkyBuffer + row * screenWidth, left, right);
         benchmark::ClobberMemory();
         row = row == screenHeight - 1 ? 0 : row + 1;
     }
@@ -338,7 +347,8 @@ void BM_ScanTriangle(benchmark::State& state, const int (&corners)[3][2]) {
     Demo& demo = loadedDemo();
     setTriangle(demo, corners);
     const TriangleRecord& tri = *demo.render.triangleRecord;
-    const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable, screenWidth};
+    const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable, screenWidth,
+                            demo.render.loops};
     for (auto _ : state) {
         scanTriangle(tri, demo.render.edgeRecords, source, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/loop_variants.h"
 #include "shell/platform_hooks.h"
 #include "tools/capture/frame_log.h"
 
@@ -36,6 +37,8 @@ struct CaptureOptions {
     std::string wavPath;
     std::string videoPath;
     int32_t workers = 0;          // threads to draw with; 0: TUNNEL_WORKERS or every processor
+    LoopSet loops = widestLoopSet();  // the inner loops to draw with
+    bool loopsGiven = false;          // --loops was given: a set the processor lacks is refused
     bool quiet = false;
     bool help = false;
     bool version = false;

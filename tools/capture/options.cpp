@@ -65,7 +65,8 @@ bool parseFrameList(const char* text, std::vector<int64_t>& frames) {
 const char* usageText() {
     return "usage: tunnel-capture [--dir D] [--frames N] [--ticks T | --tick-file F]\n"
            "                      [--every K | --only N,N,...] [--raw DIR]" PNG_OPTION SCALE_OPTION "\n"
-           "                      [--log FILE] [--wav FILE]" VIDEO_OPTION " [--workers N] [--quiet]\n"
+           "                      [--log FILE] [--wav FILE]" VIDEO_OPTION " [--workers N]\n"
+           "                      [--loops scalar|avx2|avx512] [--quiet]\n"
            "       tunnel-capture --help | --version\n"
            "Runs the demo without a window under virtual time and writes its frames.\n"
            "  --dir D          run directory holding data/ and galaxy.mod (default: current)\n"
@@ -81,6 +82,8 @@ const char* usageText() {
            VIDEO_LINE
            "  --workers N      threads to draw with, 1 to 16 (default: TUNNEL_WORKERS, else\n"
            "                   every processor); every count draws the same frames\n"
+           "  --loops SET      inner loops to draw with: scalar, avx2 or avx512 (default: the\n"
+           "                   widest this processor runs); every set draws the same frames\n"
            "  --quiet          no progress bar\n"
            "  --version        the version of this build\n"
            "Exit status: 0 done, 2 bad command line, 3 an output could not be written;\n"
@@ -135,7 +138,7 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
         static const std::set<std::string> valued = {"--dir",  "--frames", "--ticks", "--tick-file",
                                                      "--every", "--only",  "--raw",   "--png",
                                                      "--scale", "--log",   "--wav",   "--video",
-                                                     "--workers"};
+                                                     "--workers", "--loops"};
         if (!valued.count(name)) {
             why = "unknown argument \"" + std::string(argv[i]) + "\"";
             return false;
@@ -207,6 +210,12 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
                 return false;
             }
             options.workers = static_cast<int32_t>(workers);
+        } else if (name == "--loops") {
+            if (!loopSetNamed(text, options.loops)) {
+                why = "--loops needs scalar, avx2 or avx512, not \"" + value + "\"";
+                return false;
+            }
+            options.loopsGiven = true;
         }
     }
 

@@ -231,6 +231,10 @@ int runCapture(const CaptureOptions& options) {
         return fail(captureExitUsage, options.tickFile + " has ticks for " + std::to_string(schedule.length()) +
                                           " frames, fewer than --frames " + std::to_string(options.frames));
 
+    if (options.loopsGiven && !processorRuns(options.loops))
+        return fail(captureExitUsage, std::string("this processor cannot run the ") + loopSetName(options.loops) +
+                                          " loops (--loops)");
+
     Outputs out;
     if (!resolveOutputs(options, startDir, out, why)) return fail(captureExitOutput, why);
     if (!options.runDir.empty() && ::chdir(options.runDir.c_str()) != 0)
@@ -247,6 +251,7 @@ int runCapture(const CaptureOptions& options) {
     demo->platform.clock = virtualClockSource(clock);
     demo->platform.sound = offlineSoundLibrary(sound);
     demo->platform.workers = workers.pool();
+    demo->platform.loops = options.loops;
     // The module player's one-time set-up on a thread of its own while the data loads. An exit
     // before the music starts waits for it: the process must not end under a running thread.
     std::thread warmUp(warmUpModulePlayer);

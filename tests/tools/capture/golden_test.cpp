@@ -11,6 +11,9 @@
 #include "capture_support.h"
 #include "platform/threads/worker_threads.h"
 
+// Test names and messages show a loop set by its name.
+void PrintTo(LoopSet set, std::ostream* out) { *out << loopSetName(set); }
+
 namespace {
 
 const char* const goldenList = TUNNEL_SOURCE_DIR "/tests/tools/capture/golden_frames.tsv";
@@ -63,7 +66,7 @@ std::map<std::string, GoldenRun> readGoldenList() {
 // on a two-core machine would do as well; any count must give the same frames).
 int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
 
-void compareWithGolden(const std::string& ticks, int32_t workers) {
+void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet()) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
@@ -73,12 +76,16 @@ void compareWithGolden(const std::string& ticks, int32_t workers) {
     options.runDir = TUNNEL_RUN_DIR;
     options.quiet = true;
     options.workers = workers;
+    options.loops = loops;
+    options.loopsGiven = true;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
     // In the build tree, not the shared temporary folder: builds of other checkouts on the same
     // machine run this test too.
-    options.logPath = std::string(TUNNEL_BINARY_DIR) + "/golden_ticks_" + ticks + "_workers_" + std::to_string(workers) + ".tsv";
+    options.logPath = std::string(TUNNEL_BINARY_DIR) + "/golden_ticks_" + ticks + "_workers_" + std::to_string(workers) +
+                      "_" + loopSetName(loops) + ".tsv";
     ASSERT_EQ(captureInProcess(options), 0);
     std::vector<LogLine> log = readLog(options.logPath);
+    std::remove(options.logPath.c_str());
     ASSERT_FALSE(log.empty());
 
     // The run ends once its last part has been on screen for 5 s of virtual time.
@@ -112,14 +119,29 @@ void compareWithGolden(const std::string& ticks, int32_t workers) {
                    << hexHash(expected.hash) << "\n";
         }
     }
-    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " with " << workers << " workers the frames differ from "
+    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " with " << workers << " workers and the "
+                             << loopSetName(loops) << " loops the frames differ from "
                              << goldenList << ":\n"
                              << report.str() << regenerateHint;
 }
 
-TEST(GoldenFrames, WholeRunAtOneTickAFrame) { compareWithGolden("1", 1); }
+// Every set of inner loops draws the listed frames; a set this processor cannot run is skipped
+// with the reason (the scalar set always runs).
+class GoldenLoops : public ::testing::TestWithParam<LoopSet> {
+protected:
+    void SetUp() override {
+        if (!processorRuns(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << loopSetName(GetParam())
+                         << " loops: their frames are not checked here";
+    }
+};
 
-TEST(GoldenFrames, WholeRunAtFiveTicksAFrame) { compareWithGolden("5", 1); }
+TEST_P(GoldenLoops, WholeRunAtOneTickAFrame) { compareWithGolden("1", 1, GetParam()); }
+
+TEST_P(GoldenLoops, WholeRunAtFiveTicksAFrame) { compareWithGolden("5", 1, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(GoldenFrames, GoldenLoops, ::testing::ValuesIn(everyLoopSet),
+                         [](const ::testing::TestParamInfo<LoopSet>& info) { return loopSetName(info.param); });
 
 TEST(GoldenFrames, WholeRunsDrawnBySeveralWorkers) {
     compareWithGolden("1", severalWorkers());
@@ -147,7 +169,9 @@ TEST(GoldenFrames, SeveralWorkersLogWhatOneDoesOnARandomSchedule) {
         options.logPath = std::string(TUNNEL_BINARY_DIR) + "/random_ticks_workers_" + std::to_string(workers[run]) + ".tsv";
         ASSERT_EQ(captureInProcess(options), 0);
         logs[run] = readLog(options.logPath);
+        std::remove(options.logPath.c_str());
     }
+    std::remove(tickFile.c_str());
     ASSERT_EQ(logs[0].back().partNumber, 10.0) << "the schedule should reach the last part";
     ASSERT_EQ(logs[0].size(), logs[1].size());
     for (size_t i = 0; i < logs[0].size(); ++i) {

@@ -22,6 +22,8 @@ TEST(CaptureOptions, DefaultsRunTheWholeSequenceAtFiftyFramesASecond) {
     EXPECT_EQ(options.every, 1);
     EXPECT_EQ(options.scale, 1);
     EXPECT_TRUE(options.runDir.empty());
+    EXPECT_EQ(options.loops, widestLoopSet());
+    EXPECT_FALSE(options.loopsGiven);
     EXPECT_FALSE(options.quiet);
 }
 
@@ -30,7 +32,7 @@ TEST(CaptureOptions, EveryOptionReachesItsField) {
     std::string why;
     ASSERT_TRUE(parse({"--dir", "run", "--frames", "120", "--ticks=0.7", "--every", "3", "--raw", "r",
                        "--png", "p", "--scale", "4", "--log", "l.tsv", "--wav=m.wav", "--video", "v.mp4",
-                       "--workers", "3", "--quiet"},
+                       "--workers", "3", "--loops", "scalar", "--quiet"},
                       options, why))
         << why;
     EXPECT_EQ(options.runDir, "run");
@@ -44,6 +46,8 @@ TEST(CaptureOptions, EveryOptionReachesItsField) {
     EXPECT_EQ(options.wavPath, "m.wav");
     EXPECT_EQ(options.videoPath, "v.mp4");
     EXPECT_EQ(options.workers, 3);
+    EXPECT_EQ(options.loops, LoopSet::scalar);
+    EXPECT_TRUE(options.loopsGiven);
     EXPECT_TRUE(options.quiet);
 
     CaptureOptions picked;
@@ -70,6 +74,8 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--scale", "17"}, "--scale"},
         {{"--workers", "0"}, "--workers"},
         {{"--workers", "17"}, "--workers"},
+        {{"--loops", "sse2"}, "scalar, avx2 or avx512"},
+        {{"--loops", "AVX2"}, "scalar, avx2 or avx512"},
         {{"--only", "3,,4"}, "--only"},
         {{"--only", "-1"}, "--only"},
         {{"--ticks", "2", "--tick-file", "t"}, "together"},

@@ -133,6 +133,23 @@ TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
     }
 }
 
+// A loop set this processor cannot run is refused as a bad command line before start-up, and
+// nothing is written.
+TEST(CaptureRun, ALoopSetTheProcessorLacksIsRefused) {
+    const LoopSet* lacking = std::find_if(std::begin(everyLoopSet), std::end(everyLoopSet),
+                                          [](LoopSet set) { return !processorRuns(set); });
+    if (lacking == std::end(everyLoopSet)) GTEST_SKIP() << "this processor runs every loop set";
+    DataFixture data;
+    CaptureOptions options = quietRun(data);
+    options.frames = 5;
+    options.loops = *lacking;
+    options.loopsGiven = true;
+    options.logPath = testing::TempDir() + "lacking_loops.tsv";
+    fs::remove(options.logPath);
+    EXPECT_EQ(captureInProcess(options), captureExitUsage) << loopSetName(*lacking);
+    EXPECT_FALSE(fs::exists(options.logPath));
+}
+
 TEST(CaptureRun, OutputsThatCannotBeWrittenFailBeforeTheFirstFrame) {
     DataFixture data;
     const std::string missing = testing::TempDir() + "no_such_parent/";
