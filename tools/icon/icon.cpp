@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include <zlib.h>
+
 namespace icon {
 
 namespace {
@@ -46,6 +48,44 @@ std::vector<uint8_t> dibImage(const Picture& picture) {
         }
     }
     out.insert(out.end(), maskRowBytes * uint32_t(size), 0);
+    return out;
+}
+
+void putBig32(std::vector<uint8_t>& out, uint32_t value) {
+    out.insert(out.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+}
+
+// A PNG chunk: length, type, data, and the CRC of type and data.
+void pngChunk(std::vector<uint8_t>& out, const char type[4], const std::vector<uint8_t>& data) {
+    putBig32(out, uint32_t(data.size()));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBig32(out, uint32_t(crc32(0, &out[typeAt], uInt(out.size() - typeAt))));
+}
+
+// One .ico image as a PNG (8-bit RGBA, rows unfiltered, deflated): what the large sizes hold, a
+// few kilobytes where a bitmap of 256 x 256 takes 260.
+std::vector<uint8_t> pngImage(const Picture& picture) {
+    const int size = picture.size;
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < size; ++y) {
+        rows.push_back(0);  // filter: none
+        const auto row = picture.rgba.begin() + std::ptrdiff_t(y) * size * 4;
+        rows.insert(rows.end(), row, row + size * 4);
+    }
+    uLongf packedBytes = compressBound(uLong(rows.size()));
+    std::vector<uint8_t> packed(packedBytes);
+    if (compress2(packed.data(), &packedBytes, rows.data(), uLong(rows.size()), 9) != Z_OK) return {};
+    packed.resize(packedBytes);
+    std::vector<uint8_t> header;
+    putBig32(header, uint32_t(size));
+    putBig32(header, uint32_t(size));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    pngChunk(out, "IHDR", header);
+    pngChunk(out, "IDAT", packed);
+    pngChunk(out, "IEND", {});
     return out;
 }
 
@@ -99,7 +139,8 @@ std::vector<uint8_t> icoFile(const std::vector<Picture>& pictures) {
     put16(out, 1);  // an icon
     put16(out, uint16_t(pictures.size()));
     std::vector<std::vector<uint8_t>> images;
-    for (const Picture& picture : pictures) images.push_back(dibImage(picture));
+    for (const Picture& picture : pictures)
+        images.push_back(picture.size >= pngFromSize ? pngImage(picture) : dibImage(picture));
     uint32_t offset = uint32_t(6 + 16 * pictures.size());
     for (size_t i = 0; i < pictures.size(); ++i) {
         const int size = pictures[i].size;

@@ -29,7 +29,12 @@ std::vector<uint32_t> logoPixels(const std::vector<uint8_t>& bytes, std::string&
 // pixel by pixel up), opaque.
 Picture iconPicture(const std::vector<uint32_t>& logo, int size);
 
-// A .ico file holding one 32-bit image for every picture (BMP entries, an empty AND mask).
+// Pictures this large go into the .ico as PNG (as Windows Vista and later read them), smaller
+// ones as 32-bit bitmaps, which every reader of the format takes.
+constexpr int pngFromSize = 256;
+
+// A .ico file holding one 32-bit image for every picture (bitmap entries with an empty AND mask,
+// PNG from pngFromSize).
 std::vector<uint8_t> icoFile(const std::vector<Picture>& pictures);
 
 // C++ source defining the picture as `windowIconPixels` (RGBA bytes) and `windowIconSize`.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <zlib.h>
+
 #include "tools/icon/icon.h"
 
 namespace {
@@ -13,6 +15,42 @@ uint32_t read32(const std::vector<uint8_t>& bytes, size_t at) {
            uint32_t(bytes[at + 3]) << 24;
 }
 uint16_t read16(const std::vector<uint8_t>& bytes, size_t at) { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
+uint32_t readBig32(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+// The RGBA rows of a PNG image of the .ico (bytes from `at`, `length` long), following its chunks
+// and checking each one's CRC; empty where the image is not such a PNG of size x size.
+std::vector<uint8_t> pngPixels(const std::vector<uint8_t>& ico, size_t at, size_t length, int size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (length < 8 || std::memcmp(&ico[at], signature, 8) != 0) return {};
+    std::vector<uint8_t> packed;
+    bool header = false, end = false;
+    for (size_t chunk = at + 8; chunk + 12 <= at + length && !end;) {
+        const uint32_t bytes = readBig32(ico, chunk);
+        if (chunk + 12 + bytes > at + length) return {};
+        const uint8_t* type = &ico[chunk + 4];
+        if (readBig32(ico, chunk + 8 + bytes) != uint32_t(crc32(0, type, uInt(bytes + 4)))) return {};
+        if (std::memcmp(type, "IHDR", 4) == 0)
+            header = bytes == 13 && readBig32(ico, chunk + 8) == uint32_t(size) &&
+                     readBig32(ico, chunk + 12) == uint32_t(size) && ico[chunk + 16] == 8 && ico[chunk + 17] == 6;
+        if (std::memcmp(type, "IDAT", 4) == 0) packed.insert(packed.end(), type + 4, type + 4 + bytes);
+        end = std::memcmp(type, "IEND", 4) == 0;
+        chunk += 12 + bytes;
+    }
+    std::vector<uint8_t> rows(size_t(size) * (size * 4 + 1));
+    uLongf rowBytes = uLongf(rows.size());
+    if (!header || !end || uncompress(rows.data(), &rowBytes, packed.data(), uLong(packed.size())) != Z_OK ||
+        rowBytes != rows.size())
+        return {};
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < size; ++y) {
+        const size_t row = size_t(y) * (size * 4 + 1);
+        if (rows[row] != 0) return {};  // only unfiltered rows are written
+        pixels.insert(pixels.end(), rows.begin() + std::ptrdiff_t(row) + 1, rows.begin() + std::ptrdiff_t(row) + 1 + size * 4);
+    }
+    return pixels;
+}
 
 // A title picture whose every pixel tells where it is: red x, green y, blue (x + y) & 255.
 std::vector<uint8_t> positionLogo() {
@@ -56,7 +94,7 @@ TEST(Icon, TheCropIsTakenWholeAtEverySizeAndScaledByArea) {
     EXPECT_EQ(large.rgba[size_t(255 * 256 + 255) * 4 + 1], 43 + 55);
 }
 
-TEST(Icon, TheIcoDirectoryPointsAtOneBottomUpImageOfEachSize) {
+TEST(Icon, TheIcoDirectoryPointsAtOneImageOfEachSizeBottomUpBitmapsAndPngFrom256) {
     std::string why;
     std::vector<uint32_t> logo = icon::logoPixels(positionLogo(), why);
     std::vector<icon::Picture> pictures;
@@ -75,6 +113,12 @@ TEST(Icon, TheIcoDirectoryPointsAtOneBottomUpImageOfEachSize) {
         const uint32_t bytes = read32(ico, entry + 8), offset = read32(ico, entry + 12);
         EXPECT_EQ(offset, expectedOffset) << size;
         ASSERT_LE(size_t(offset) + bytes, ico.size()) << size;
+        expectedOffset = offset + bytes;
+        if (size >= icon::pngFromSize) {
+            EXPECT_EQ(pngPixels(ico, offset, bytes, size), pictures[i].rgba) << size;
+            EXPECT_LT(bytes, uint32_t(size * size)) << "a PNG entry that does not shrink the picture";
+            continue;
+        }
         const uint32_t maskBytes = uint32_t((size + 31) / 32 * 4 * size);
         EXPECT_EQ(bytes, 40 + uint32_t(size * size * 4) + maskBytes) << size;
         EXPECT_EQ(read32(ico, offset), 40u);
@@ -85,7 +129,6 @@ TEST(Icon, TheIcoDirectoryPointsAtOneBottomUpImageOfEachSize) {
         EXPECT_EQ(ico[offset + 40], bottomLeft[2]) << size;
         EXPECT_EQ(ico[offset + 42], bottomLeft[0]) << size;
         EXPECT_EQ(ico[offset + 43], 255) << size;
-        expectedOffset = offset + bytes;
     }
     EXPECT_EQ(expectedOffset, ico.size());
 }
