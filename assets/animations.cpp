@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

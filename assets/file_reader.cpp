@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/byte_reader.h"
-#include "shell/platform_hooks.h"
+#include "ground/byte_reader.h"
+#include "ground/platform_hooks.h"
 
 struct Demo;
 

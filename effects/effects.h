@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/loop_variants.h"
-#include "shell/workers.h"
+#include "ground/loop_variants.h"
+#include "ground/workers.h"
 
 struct Random;
 struct Scene;

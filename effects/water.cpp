@@ -5,8 +5,8 @@
 #include "assets/assets.h"
 #include "effects/effects.h"
 #include "scene/scene.h"
-#include "shell/random.h"
-#include "shell/rgb565.h"
+#include "ground/random.h"
+#include "ground/rgb565.h"
 
 namespace {
 

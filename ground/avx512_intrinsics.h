@@ -3,7 +3,7 @@
 
 #include <immintrin.h>
 
-#include "shell/loop_variants.h"
+#include "ground/loop_variants.h"
 
 // GCC 12's AVX-512 headers trip its own uninitialised-value warnings on the shifts, in every file
 // that uses them.

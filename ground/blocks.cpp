@@ -1,11 +1,11 @@
 // Start-up block allocation and release through the registry, and the block layout.
-#include "assets/blocks.h"
+#include "ground/blocks.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "render/triangle.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "assets/file_reader.h"
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 struct Demo;
 

@@ -1,6 +1,6 @@
 // The core's side of the platform table: allocation with the C runtime as fallback, the exit and
 // the work handed to the worker threads.
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 #include <cstdlib>
 

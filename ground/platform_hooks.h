@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/workers.h"
+#include "ground/workers.h"
 
 // Largest file read whole, by the core's loaders and by the platform's module loaders.
 constexpr int64_t wholeFileLimit = 64ll * 1024 * 1024;

@@ -7,7 +7,7 @@
 #include "render/scan.h"
 #include "render/triangle.h"
 #include "scene/scene.h"
-#include "shell/numeric.h"
+#include "ground/numeric.h"
 
 namespace {
 // Bucket b holds the faces of average depth b - depthBucketBias.

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "scene/mesh.h"
-#include "shell/rgb565.h"
-#include "shell/workers.h"
+#include "ground/rgb565.h"
+#include "ground/workers.h"
 
 struct Scene;
 struct TriangleRecord;

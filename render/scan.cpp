@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "render/span.h"
-#include "shell/rgb565.h"
+#include "ground/rgb565.h"
 
 #if TUNNEL_X86_LOOPS
 #include "render/lanes512.h"

@@ -6,7 +6,7 @@
 
 #include "render/additive_fill.h"
 #include "render/opaque_fill.h"
-#include "shell/numeric.h"
+#include "ground/numeric.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -2,14 +2,14 @@
 #pragma once
 
 #include "assets/assets.h"
-#include "assets/blocks.h"
+#include "ground/blocks.h"
 #include "effects/effects.h"
 #include "render/render.h"
 #include "scene/scene.h"
 #include "sequence/sequence.h"
-#include "shell/platform_hooks.h"
-#include "shell/random.h"
-#include "shell/shell.h"
+#include "ground/platform_hooks.h"
+#include "ground/random.h"
+#include "run/run.h"
 
 struct Demo {
     PlatformHooks platform;

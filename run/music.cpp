@@ -1,9 +1,9 @@
 // Starts and stops the tracker module through the sound-library table the platform filled.
-#include "shell/music.h"
+#include "run/music.h"
 
 #include <cstdio>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 namespace {
 

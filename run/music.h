@@ -1,7 +1,7 @@
 // Music start and stop in the core, through the platform's sound-library table.
 #pragma once
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 // Starts "galaxy.mod" before the first frame; a library of another version leaves the demo
 // silent with a message on standard output. Returns false, after one line on standard error,

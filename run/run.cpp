@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 float ticksFromElapsed(int32_t elapsedMs) {
     return static_cast<float>(static_cast<double>(elapsedMs) * 0.05);

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 struct Demo;
 

@@ -6,8 +6,8 @@
 #include "assets/animations.h"
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
-#include "shell/demo.h"
-#include "shell/rgb565.h"
+#include "run/demo.h"
+#include "ground/rgb565.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Start-up set-up of the mesh arrays: per-object views, triangle corners, texture data, defaults.
 #include <cstring>
 
-#include "shell/byte_reader.h"
+#include "ground/byte_reader.h"
 #include "scene/scene.h"
 
 namespace {

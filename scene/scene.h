@@ -8,7 +8,7 @@
 #include "scene/key_path.h"
 #include "scene/mesh.h"
 #include "scene/scene_object.h"
-#include "shell/workers.h"
+#include "ground/workers.h"
 
 struct Random;
 

@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "shell/demo.h"
-#include "shell/rgb565.h"
+#include "run/demo.h"
+#include "ground/rgb565.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "shell/demo.h"
-#include "shell/music.h"
+#include "run/demo.h"
+#include "run/music.h"
 
 // The frames until a key. Console needs key() and update(); Surface needs lock() returning the
 // pixel memory, unlock() and copy(Console&); drawStep(demo) draws one frame into the chunky

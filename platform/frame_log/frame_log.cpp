@@ -1,5 +1,5 @@
-// The frame log's hash and line, shared by every build of the capture (Linux and WebAssembly).
-#include "tools/capture/frame_log.h"
+// The frame log's hash and line, shared by the capture tool and the WebAssembly core.
+#include "platform/frame_log/frame_log.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -12,10 +12,10 @@
 
 #include "platform/memory/memory_files.h"
 #include "platform/web/web_run.h"
-#include "shell/demo.h"
-#include "shell/music.h"
-#include "shell/numeric.h"
-#include "tools/capture/frame_log.h"
+#include "run/demo.h"
+#include "run/music.h"
+#include "ground/numeric.h"
+#include "platform/frame_log/frame_log.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The browser's frame loop: the steps of the desktop loop, split at the wait for the display.
 #include "platform/web/web_run.h"
 
-#include "shell/demo.h"
-#include "shell/music.h"
+#include "run/demo.h"
+#include "run/music.h"
 
 void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&)) {
     Shell& shell = demo.shell;

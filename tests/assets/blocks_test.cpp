@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

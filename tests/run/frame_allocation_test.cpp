@@ -8,7 +8,7 @@
 
 #include "platform/threads/worker_threads.h"
 #include "support/standard_files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "support/data_fixture.h"
 
 // AddressSanitizer brings its own allocator; the counting replacements below are left out there.

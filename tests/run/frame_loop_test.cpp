@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/demo.h"
-#include "shell/frame_loop.h"
+#include "run/demo.h"
+#include "platform/display/frame_loop.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/music.h"
+#include "run/music.h"
 #include "support/captured_output.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "support/captured_output.h"
 #include "support/data_fixture.h"
 #include "support/render_scene.h"

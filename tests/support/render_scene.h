@@ -9,8 +9,8 @@
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
-#include "shell/demo.h"
-#include "shell/numeric.h"
+#include "run/demo.h"
+#include "ground/numeric.h"
 #include "support/laid_out_demo.h"
 
 struct TestMesh {

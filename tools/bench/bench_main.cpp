@@ -21,7 +21,7 @@
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "platform/posix/files.h"
 #include "platform/posix/memory.h"
 #include "platform/threads/worker_threads.h"
-#include "shell/demo.h"
-#include "shell/music.h"
+#include "run/demo.h"
+#include "run/music.h"
 #include "tools/capture/capture.h"
 
 namespace {

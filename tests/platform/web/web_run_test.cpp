@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/web/web_run.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

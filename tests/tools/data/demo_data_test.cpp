@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/blocks.h"
+#include "ground/blocks.h"
 #include "support/standard_files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "support/captured_output.h"
 #include "support/data_fixture.h"
 #include "tools/data/builders.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/posix/files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "tools/capture/capture.h"
 
 namespace {
