@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/blocks.h"
 #include "ground/loop_variants.h"
 #include "ground/workers.h"
 
@@ -141,3 +142,6 @@ using SpriteRow = void (*)(uint16_t* out, const uint8_t* source, int64_t count);
 using SpriteRowVariant = LoopVariant<SpriteRow>;
 constexpr int spriteRowVariantCount = 2;
 extern const SpriteRowVariant spriteRowVariants[spriteRowVariantCount];
+
+// Allocates one of the water's height fields.
+Problem takeWaterBlock(Water& water, BlockSource source, BlockId id);

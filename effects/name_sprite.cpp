@@ -6,7 +6,7 @@
 #include "scene/scene.h"
 #include "ground/numeric.h"
 #include "ground/rgb565.h"
-#include "run/run.h"
+#include "ground/screen.h"
 
 #if TUNNEL_X86_LOOPS
 #include "ground/avx512_intrinsics.h"

@@ -6,7 +6,7 @@
 #include "effects/effects.h"
 #include "ground/numeric.h"
 #include "ground/rgb565.h"
-#include "run/run.h"
+#include "ground/screen.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "assets/assets.h"
+#include "ground/screen.h"
 #include "effects/effects.h"
 #include "scene/scene.h"
 #include "ground/random.h"

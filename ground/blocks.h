@@ -1,13 +1,13 @@
-// The start-up blocks: the registry the exit routine releases, and the block layout that sizes
-// each block and wires it into the record that uses it.
+// The start-up blocks: the registry the exit routine releases, and how a subsystem takes a block
+// of it for one of its records.
 #pragma once
 
 #include <cstddef>
 
-#include "assets/file_reader.h"
-#include "ground/platform_hooks.h"
+#include <cstdint>
 
-struct Demo;
+#include "ground/platform_hooks.h"
+#include "ground/problem.h"
 
 // Every block start-up allocates, besides the chunky buffer (which is never released), in the
 // order start-up allocates them.
@@ -66,9 +66,32 @@ void* allocateBlock(BlockRegistry& blocks, const PlatformHooks& platform, BlockI
 // Releases every block the registry holds and empties it.
 void releaseBlocks(BlockRegistry& blocks, const PlatformHooks& platform);
 
-// The block layout: allocates, in registry order, every block up to and including `last` that
-// the registry does not hold yet, sized for the scene's totals (totalPoints, totalTriangles), and
-// wires each into its record (the texture bank behind its guard slot, the logo inside the title
-// pictures, the key paths starting as A, B, A). Start-up calls it between its files; a test calls
-// it once to get a demo laid out as start-up lays it out.
-Problem layOutBlocks(Demo& demo, BlockId last = lastLaidOutBlock);
+// What a block holds, for the message of a failed allocation.
+const char* blockName(BlockId id);
+
+// Where a subsystem takes its blocks from: the registry and the platform's allocator.
+struct BlockSource {
+    BlockRegistry& blocks;
+    const PlatformHooks& platform;
+};
+
+// Allocates block id of `bytes` bytes into `into`.
+template <typename T>
+Problem takeBlock(BlockSource source, BlockId id, size_t bytes, T*& into) {
+    Problem problem;
+    into = static_cast<T*>(allocateBlock(source.blocks, source.platform, id, bytes, problem));
+    return problem;
+}
+
+// Allocates block id as an array of `count` elements into `into`; a size that does not fit
+// size_t is a memory problem.
+template <typename T>
+Problem takeBlockArray(BlockSource source, BlockId id, int64_t count, T*& into) {
+    if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) {
+        return memoryProblem("the size of %s overflows", blockName(id));
+    }
+    return takeBlock(source, id, static_cast<size_t>(count) * sizeof(T), into);
+}
+
+// The problem of a subsystem asked for a block it does not lay out.
+Problem notLaidOut(BlockId id);

@@ -54,6 +54,7 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
     const Point4* view = scene.viewPoints;
     const ScreenPoint* screen = render.screenPoints;
     const MeshBuffers& mesh = scene.meshBuffers[object];
+    FaceNode* nodes = objectFaceNodes(render, scene, object);
     for (int32_t t = first; t < end; ++t) {
         MeshTriangle& face = mesh.triangles[t];
         const Point4& p0 = view[face.vertex0];
@@ -77,7 +78,7 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
         const FaceRows rows = clipped ? FaceRows{} : unclippedRows(face, screen);
         if (!clipped && faceOffTarget(face, screen, rows)) continue;
 
-        FaceNode& node = mesh.faceNodes[t];
+        FaceNode& node = nodes[t];
         FaceNode*& head = buckets[depth + depthBucketBias];
         node.face = &face;
         node.next = head;
@@ -140,6 +141,10 @@ void orderShare(void* context, int32_t worker) {
 }
 
 }  // namespace
+
+FaceNode* objectFaceNodes(const Renderer& render, const Scene& scene, int object) {
+    return render.faceNodes + 1 + (scene.meshBuffers[object].triangles - scene.triangles);
+}
 
 void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers) {
     SortJob job{&render, &scene, workerCount(workers)};

@@ -4,13 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "scene/mesh.h"
+#include "ground/blocks.h"
 #include "ground/rgb565.h"
 #include "ground/workers.h"
+#include "scene/mesh.h"
 
 struct Scene;
 struct TriangleRecord;
 struct EdgeRecord;
+
+// What the sort notes of a face for the drawing workers to test before loading it: whether the
+// near plane clips it, and the screen rows its edges walk, from its top corner's row up to, not
+// including, its bottom corner's (the whole 16-bit range when it is clipped: the clip moves the
+// corners). Made by hand, it counts as clipped.
+struct FaceRows {
+    int16_t top = INT16_MIN, bottom = INT16_MAX;
+    bool clipped = true;
+};
+
+// A depth-bucket node: every triangle owns one; they are relinked every frame, each with its rows.
+struct FaceNode {
+    FaceNode* next;
+    MeshTriangle* face;
+    FaceRows rows{};
+};
 
 constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
@@ -56,6 +73,7 @@ static_assert(sizeof(ScreenPoint) == 8);
 
 struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level
+    FaceNode* faceNodes = nullptr;          // totalTriangles + 1; element 0 is a spare
     FaceNode** depthBuckets = nullptr;      // depthBucketCount heads: the faces worker 0 sorted
     FaceNode** workerBuckets = nullptr;     // depthBucketCount heads for each of workers 1.. in turn
     uint32_t* bucketCounts = nullptr;       // depthBucketCount counts for each worker in turn
@@ -76,6 +94,10 @@ struct Renderer {
     double workerSpeed[maxWorkers] = {};
 };
 
+// Allocates one of the renderer's blocks into its field, sized for the scene's points and triangles.
+Problem takeRendererBlock(Renderer& render, BlockSource source, BlockId id, int64_t points, int64_t triangles);
+// The face nodes of one object's triangles, one each, in the scene's triangle order.
+FaceNode* objectFaceNodes(const Renderer& render, const Scene& scene, int object);
 // Fills the shade table: every 15-bit colour at every level.
 void buildGouraudTable(Renderer& render);
 // Projects the view points of the active objects (screenPoints) and links every front-facing,

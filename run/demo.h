@@ -2,14 +2,16 @@
 #pragma once
 
 #include "assets/assets.h"
-#include "ground/blocks.h"
 #include "effects/effects.h"
-#include "render/render.h"
-#include "scene/scene.h"
-#include "sequence/sequence.h"
+#include "ground/blocks.h"
 #include "ground/platform_hooks.h"
 #include "ground/random.h"
+#include "render/render.h"
+#include "run/block_layout.h"
 #include "run/run.h"
+#include "run/sequence.h"
+#include "run/start_up.h"
+#include "scene/scene.h"
 
 struct Demo {
     PlatformHooks platform;

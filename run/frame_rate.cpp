@@ -1,6 +1,7 @@
 // The frame-rate counter: frames drawn in the last completed second, in white digits top left.
 #include <cstdint>
 
+#include "assets/assets.h"
 #include "run/run.h"
 
 namespace {

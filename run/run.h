@@ -5,13 +5,9 @@
 #include <cstdint>
 
 #include "ground/platform_hooks.h"
+#include "ground/screen.h"
 
 struct Demo;
-
-constexpr int screenWidth = 320;
-constexpr int screenHeight = 200;
-constexpr int screenPixels = screenWidth * screenHeight;
-constexpr size_t chunkyBufferBytes = screenPixels * 2;
 
 // Exit statuses and the reasons that go with them.
 constexpr int exitSuccess = 0;
@@ -19,10 +15,6 @@ constexpr int exitDisplayError = 1;
 constexpr int exitChunkyBuffer = 22;
 constexpr int exitMemory = 66;
 constexpr int exitFile = 67;
-
-// The digit font: ten 7x7 byte glyphs, top row first; a nonzero byte is a lit pixel.
-constexpr int digitGlyphSize = 7;
-constexpr size_t digitFontBytes = 10 * digitGlyphSize * digitGlyphSize;
 
 struct FrameRateCounter {
     int32_t framesCounted = 0;

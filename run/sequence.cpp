@@ -1,5 +1,5 @@
 // The part script: the order of the work within a frame, the part checks and every part change.
-#include "sequence/sequence.h"
+#include "run/sequence.h"
 
 #include <initializer_list>
 

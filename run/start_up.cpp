@@ -6,8 +6,10 @@
 #include "assets/animations.h"
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
-#include "run/demo.h"
 #include "ground/rgb565.h"
+#include "run/block_layout.h"
+#include "run/demo.h"
+#include "run/start_up.h"
 
 namespace {
 
@@ -274,19 +276,17 @@ void setUpTextureData(Demo& demo) { applyTriangleAttributes(demo.scene); }
 
 }  // namespace
 
-void nextFileName(char* name) {
-    // The number is the last two digits of the name.
-    char* last = nullptr;
-    for (char* c = name; *c != '\0'; ++c) {
-        if (*c >= '0' && *c <= '9') last = c;
-    }
-    if (last == nullptr || last == name) return;
-    if (*last == '9') {
-        *last = '0';
-        ++last[-1];
-    } else {
-        ++*last;
-    }
+void failOnProblem(Demo& demo, const char* path, const Problem& problem) {
+    if (problem.kind == Problem::memory) failMemory(demo, problem.text);
+    if (problem.kind == Problem::file) failFile(demo, problem.path[0] != '\0' ? problem.path : path, problem.text);
+}
+
+void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes) {
+    failOnProblem(demo, path, readFilePrefix(demo.platform.files, path, into, bytes));
+}
+
+void loadAnimations(Demo& demo) {
+    failOnProblem(demo, nullptr, loadAnimationBank(demo.scene, demo.blocks, demo.platform));
 }
 
 // The stages in the order of their allocations, files and printed lines.

@@ -25,7 +25,6 @@ void setUpMeshBuffers(Scene& scene) {
         MeshBuffers& views = scene.meshBuffers[i];
         views.vertexNormals = scene.vertexNormals + pointBase;
         views.vertexShades = scene.vertexShades + pointBase;
-        views.faceNodes = scene.faceNodes + 1 + triangleBase;
         views.points = scene.objectPoints + pointBase;
         views.triangles = scene.triangles + triangleBase;
         views.triangleIndices = scene.triangleIndices + triangleBase;

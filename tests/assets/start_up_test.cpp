@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "assets/file_reader.h"
 #include "support/captured_output.h"
 #include "support/data_fixture.h"
 
@@ -240,8 +241,8 @@ TEST_F(LoadedDemo, SetsUpPathsRecordsAndBlocks) {
     EXPECT_EQ(demo_->assets.fileImage, nullptr);
     EXPECT_NE(demo_->shell.chunkyBuffer, nullptr);
     EXPECT_EQ(scene.meshBuffers[0].triangles, scene.triangles);
-    EXPECT_EQ(scene.meshBuffers[28].faceNodes + scene.meshBuffers[28].triangleCount,
-              scene.faceNodes + 1 + scene.totalTriangles);
+    EXPECT_EQ(objectFaceNodes(demo_->render, scene, 28) + scene.meshBuffers[28].triangleCount,
+              demo_->render.faceNodes + 1 + scene.totalTriangles);
 }
 
 // Every allocation of a start-up, in order, with its size.

@@ -26,7 +26,7 @@ protected:
     }
     // The bucket holding the object's face, or -1.
     int bucketOf(int object) {
-        const FaceNode* node = &scene.demo().scene.meshBuffers[object].faceNodes[0];
+        const FaceNode* node = objectFaceNodes(scene.demo().render, scene.demo().scene, object);
         for (int b = 0; b < depthBucketCount; ++b)
             for (const FaceNode* n = scene.demo().render.depthBuckets[b]; n; n = n->next)
                 if (n == node) return b;
@@ -68,7 +68,7 @@ TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     v[2] = {20, 0, 300, 0};          // collinear corners: D is exactly 0
     place(2, 300, 300, 300);
     scene.object(2).active = 0.0f;
-    FaceNode& inactive = scene.demo().scene.meshBuffers[2].faceNodes[0];
+    FaceNode& inactive = *objectFaceNodes(scene.demo().render, scene.demo().scene, 2);
     inactive = {reinterpret_cast<FaceNode*>(&inactive), nullptr};
     place(3, 300, 300, 300);         // the control
     // A sliver whose D is exactly -234: every product and sum is an integer below 2^53, so the

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "run/run.h"
 
 namespace {

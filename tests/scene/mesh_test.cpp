@@ -61,18 +61,16 @@ TEST(SetUpMeshBuffers, CornersBecomeGlobalWhileTriangleIndicesStayLocal) {
     EXPECT_EQ(object1.vertexShades, s.vertexShades + 5);
     EXPECT_EQ(object1.triangles, s.triangles + 2);
     EXPECT_EQ(object1.triangleIndices, s.triangleIndices + 2);
-    EXPECT_EQ(object1.faceNodes, s.faceNodes + 3);
     EXPECT_EQ(object1.pointCount, 3);
     EXPECT_EQ(object1.triangleCount, 1);
 
-    // Object 0's views are the arrays' starts, except the face nodes, whose element 0 is spare.
+    // Object 0's views are the arrays' starts.
     EXPECT_EQ(s.meshBuffers[0].triangles, s.triangles);
-    EXPECT_EQ(s.meshBuffers[0].faceNodes, s.faceNodes + 1);
     // An object without triangles shares the next object's triangle view.
     EXPECT_EQ(s.meshBuffers[2].triangles, s.meshBuffers[3].triangles);
     EXPECT_EQ(s.meshBuffers[2].points, s.objectPoints + 8);
-    // The last triangle of the last object owns the last face node.
-    EXPECT_EQ(s.meshBuffers[28].faceNodes, s.faceNodes + s.totalTriangles);
+    // The last object's triangles end the array.
+    EXPECT_EQ(s.meshBuffers[28].triangles + s.meshBuffers[28].triangleCount, s.triangles + s.totalTriangles);
 }
 
 TEST(ApplyTriangleAttributes, DecodesBigEndianCoordinatesAndOffsets) {
