@@ -1,17 +1,44 @@
-// Start-up, the per-frame work shared by demo and capture, and the exit routine.
+// The run every host drives: start-up, begin, the frame, the end; and the exit routine.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "run/demo.h"
+#include "run/music.h"
 
 float ticksFromElapsed(int32_t elapsedMs) {
     return static_cast<float>(static_cast<double>(elapsedMs) * 0.05);
 }
 
+float ticksSince(const ClockSource& clock, uint32_t start) {
+    return ticksFromElapsed(static_cast<int32_t>(timeGetTime(clock) - start));
+}
+
 void startUp(Demo& demo) {
     loadAssets(demo);
     clearChunkyBuffer(demo);
+}
+
+int startRunMusic(Demo& demo) { return startMusic(demo.platform.sound) ? exitSuccess : exitMemory; }
+
+void beginFrames(Demo& demo) { demo.shell.counter.secondStart = timeGetTime(demo.platform.clock); }
+
+int beginRun(Demo& demo) {
+    const int status = startRunMusic(demo);
+    if (status == exitSuccess) beginFrames(demo);
+    return status;
+}
+
+void finishRun(Demo& demo, int status) {
+    if (status != exitSuccess) exitDemo(demo, status == exitMemory ? "memory error" : "run ended", status);
+    stopMusic(demo.platform.sound);
+    exitDemo(demo, "Program terminated successfully", exitSuccess);
+}
+
+void attachChunkyBuffer(Demo& demo, uint16_t* buffer) {
+    demo.shell.chunkyBuffer = buffer;
+    demo.render.renderTarget = buffer;
+    demo.render.renderPitch = screenWidth;
 }
 
 void clearChunkyBuffer(Demo& demo) {
@@ -22,7 +49,8 @@ void copyChunkyBuffer(const Demo& demo, void* surfaceMemory) {
     std::memcpy(surfaceMemory, demo.shell.chunkyBuffer, chunkyBufferBytes);
 }
 
-void drawFrame(Demo& demo) {
+void drawFrame(Demo& demo, float ticks) {
+    demo.shell.frameTicks = ticks;
     sequenceStep(demo);
     countFrame(demo.shell.counter, demo.platform.clock);
     drawFrameRate(demo.shell.counter, demo.assets.digitFont, demo.shell.chunkyBuffer);

@@ -1,4 +1,6 @@
-// State of the demo shell: the chunky buffer, the frame ticks and the frame-rate counter.
+// The one run every host drives (the desktop's frame loop, the web page, the capture, the bench):
+// start-up, begin, one frame at a time with the time passed in, and the end; and the state of the
+// run: the chunky buffer, the frame ticks and the frame-rate counter.
 #pragma once
 
 #include <cstddef>
@@ -25,21 +27,40 @@ struct FrameRateCounter {
 
 struct Shell {
     uint16_t* chunkyBuffer = nullptr;   // 320x200 RGB565, never released
-    float frameTicks = 0.0f;            // previous frame's duration in ticks of 20 ms
-    uint32_t frameStart = 0;
+    float frameTicks = 0.0f;            // the frame's advance: the previous frame's duration in ticks of 20 ms
     FrameRateCounter counter;
 };
 
 // Frame ticks from a measured frame duration: elapsed * 0.05 in double, rounded once to float.
 float ticksFromElapsed(int32_t elapsedMs);
+// The ticks from a clock reading `start` to now. The unsigned difference is read as signed, so a
+// wrap of the millisecond clock still measures right.
+float ticksSince(const ClockSource& clock, uint32_t start);
 
+// Every data file loaded and every table made (the start-up stages), then the chunky buffer
+// cleared. A failure ends the run through the exit routine.
 void startUp(Demo& demo);
+// Starts the music and then the frame-rate counter's first second (startMusic, beginFrames):
+// exitSuccess when the frames may begin, otherwise the status the run ends with (finishRun).
+int beginRun(Demo& demo);
+// Starts "galaxy.mod": exitSuccess, or "memory error" (66) after one line on standard error when
+// no sound output opens or the module does not load.
+int startRunMusic(Demo& demo);
+// The frame-rate counter's first second begins at the clock's time now: just before the first
+// frame. A host that waits between the music and the frames (the web page) calls it itself.
+void beginFrames(Demo& demo);
+// One frame, advancing every animation by `ticks` (0 for the first frame, then the previous
+// frame's measured duration, or a virtual one): the script draws the picture, then the
+// frame-rate counter is counted and drawn over it.
+void drawFrame(Demo& demo, float ticks);
+// The end of a run begun by beginRun: with exitSuccess the orderly end (the music stops, then
+// "Program terminated successfully"); with another status the exit for it. Never returns.
+[[noreturn]] void finishRun(Demo& demo, int status);
+
+// The chunky buffer becomes the run's picture and the renderer's target.
+void attachChunkyBuffer(Demo& demo, uint16_t* buffer);
 void clearChunkyBuffer(Demo& demo);
 void copyChunkyBuffer(const Demo& demo, void* surfaceMemory);
-
-// The work of one frame shared by the demo and the capture: the script draws the picture,
-// then the frame-rate counter is counted and drawn over it.
-void drawFrame(Demo& demo);
 
 // The one way the program ends on its own: release every start-up block, exit with status.
 [[noreturn]] void exitDemo(Demo& demo, const char* reason, int status);

@@ -386,9 +386,7 @@ void sequenceStep(Demo& demo) {
     transformObjects(demo.scene, demo.shell.frameTicks, sharing);
     if (shown.count > 0) sortFaces(demo.render, demo.scene, sharing);
     finishWater(demo.effects.water, demo.platform.workers);
-    demo.render.renderTarget = demo.shell.chunkyBuffer;
     static_assert(renderColumns == screenWidth, "the sort files no face beside the target's columns");
-    demo.render.renderPitch = screenWidth;
     if (shown.count > 0) {
         drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers, shown);
     }

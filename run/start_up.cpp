@@ -127,7 +127,7 @@ void allocateChunkyBuffer(Demo& demo) {
         exitDemo(demo, "Unable to alloc chunkybuffer memory", exitChunkyBuffer);
     }
     std::memset(chunky, 0, chunkyBufferBytes);
-    demo.shell.chunkyBuffer = static_cast<uint16_t*>(chunky);
+    attachChunkyBuffer(demo, static_cast<uint16_t*>(chunky));
 }
 
 // The name sprite's five frames; "hej" right after the first.

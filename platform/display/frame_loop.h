@@ -5,25 +5,23 @@
 #include <cstdint>
 
 #include "run/demo.h"
-#include "run/music.h"
 
 // The frames until a key. Console needs key() and update(); Surface needs lock() returning the
-// pixel memory, unlock() and copy(Console&); drawStep(demo) draws one frame into the chunky
-// buffer (drawFrame in the demo).
+// pixel memory, unlock() and copy(Console&); drawStep(demo, ticks) draws one frame into the
+// chunky buffer (drawFrame in the demo). Each frame is timed from just before its drawing to
+// just after it is shown, and that time is the next frame's ticks; the first frame's are 0.
 template <typename Console, typename Surface, typename DrawStep>
 void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawStep) {
-    Shell& shell = demo.shell;
-    shell.counter.secondStart = timeGetTime(demo.platform.clock);
+    const ClockSource& clock = demo.platform.clock;
+    float ticks = 0.0f;
     while (!console.key()) {
-        shell.frameStart = timeGetTime(demo.platform.clock);
-        drawStep(demo);
+        const uint32_t frameStart = timeGetTime(clock);
+        drawStep(demo, ticks);
         copyChunkyBuffer(demo, surface.lock());
         surface.unlock();
         surface.copy(console);
         console.update();
-        // Unsigned difference read as signed: a wrap of the millisecond clock still measures right.
-        int32_t elapsed = static_cast<int32_t>(timeGetTime(demo.platform.clock) - shell.frameStart);
-        shell.frameTicks = ticksFromElapsed(elapsed);
+        ticks = ticksSince(clock, frameStart);
     }
 }
 
@@ -31,8 +29,7 @@ void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawS
 // end. The console and surface stay open until the process ends.
 template <typename Console, typename Surface>
 [[noreturn]] void runDemo(Demo& demo, Console& console, Surface& surface) {
-    if (!startMusic(demo.platform.sound)) exitDemo(demo, "memory error", exitMemory);
-    runFrameLoop(demo, console, surface, drawFrame);
-    stopMusic(demo.platform.sound);
-    exitDemo(demo, "Program terminated successfully", exitSuccess);
+    const int status = beginRun(demo);
+    if (status == exitSuccess) runFrameLoop(demo, console, surface, drawFrame);
+    finishRun(demo, status);
 }

@@ -147,9 +147,8 @@ TEST(FrameAllocation, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
     constexpr int frameLimit = 8000;
     watching = true;
     for (; frame < frameLimit && endFrames < 100; ++frame) {
-        demo->shell.frameTicks = frame == 0 ? 0.0f : (frame % 500 == 0 ? 37.5f : 1.0f);
         virtualMilliseconds += 20;
-        drawFrame(*demo);
+        drawFrame(*demo, frame == 0 ? 0.0f : (frame % 500 == 0 ? 37.5f : 1.0f));
         if (demo->sequence.partNumber == 10.0f) ++endFrames;
     }
     watching = false;

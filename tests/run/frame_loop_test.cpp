@@ -75,9 +75,9 @@ protected:
     void run(int frames, uint32_t drawMs = 4) {
         FakeConsole console {&log, frames, {}};
         FakeSurface surface {&log};
-        runFrameLoop(*demo, console, surface, [&](Demo& d) {
+        runFrameLoop(*demo, console, surface, [&](Demo& d, float ticks) {
             log.calls.push_back("draw");
-            ticksSeen.push_back(d.shell.frameTicks);
+            ticksSeen.push_back(ticks);
             bufferAtDraw.push_back(std::vector<uint16_t>(d.shell.chunkyBuffer, d.shell.chunkyBuffer + 4));
             d.shell.chunkyBuffer[ticksSeen.size() - 1] = static_cast<uint16_t>(0x1000 + ticksSeen.size());
             time.now += drawMs;
@@ -97,7 +97,6 @@ TEST_F(FrameLoop, KeyBeforeTheFirstFrameDrawsNothing) {
     time.now = 5000;
     run(0);
     EXPECT_EQ(log.calls, std::vector<std::string>{"key"});
-    EXPECT_EQ(demo->shell.counter.secondStart, 5000u);  // read once, before the loop
     EXPECT_TRUE(lastShown.empty());
 }
 
@@ -117,17 +116,16 @@ TEST_F(FrameLoop, TicksMeasureDrawingToShowingOnly) {
     // (24 ms = 1.2 ticks), never the 1000 ms key check.
     run(3);
     EXPECT_EQ(ticksSeen, (std::vector<float>{0.0f, 1.2f, 1.2f}));
-    EXPECT_EQ(demo->shell.frameTicks, 1.2f);
 }
 
 TEST_F(FrameLoop, TicksSurviveTheMillisecondClockWrapping) {
     // The second frame's start is read at 0xFFFFFFF4 and its end at 0x0000000C.
     // Before it: the first key check (1000), frame 1 (24) and the second key check (1000).
     time.now = 0xFFFFFFF4u - 2024;
-    run(2, 4);
-    ASSERT_EQ(ticksSeen.size(), 2u);
-    EXPECT_EQ(demo->shell.frameTicks, 1.2f);
-    EXPECT_EQ(time.now, 0x0Cu + 1000);  // the clock really wrapped, then the last key check
+    run(3, 4);
+    ASSERT_EQ(ticksSeen.size(), 3u);
+    EXPECT_EQ(ticksSeen[2], 1.2f);
+    EXPECT_EQ(time.now, 0x0Cu + 2024);  // the clock really wrapped, then a key check, frame 3, a key check
 }
 
 TEST_F(FrameLoop, SurfaceReceivesTheChunkyBufferUnchangedAndTheLoopNeverClears) {

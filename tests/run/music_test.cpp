@@ -1,9 +1,11 @@
-// Music start and stop through a recording sound-library table.
+// Music start and stop through a recording sound-library table, and the run's begin over it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "run/demo.h"
 #include "run/music.h"
 #include "support/captured_output.h"
 
@@ -82,6 +84,30 @@ TEST_F(Music, NoOutputOrNoModuleFailsWithOneLineWithoutStartOrFree) {
         EXPECT_EQ(err.finish(), c.line);
         EXPECT_EQ(out.finish(), "");
         EXPECT_EQ(calls.log, c.log) << "nothing started, nothing freed";
+    }
+}
+
+// The run's begin: the music first, then the frame-rate counter's first second at the clock's
+// time; a music start that fails leaves the counter alone and gives the status to end with.
+TEST_F(Music, BeginStartsTheMusicThenTheCounterOrGivesTheStatusToEndWith) {
+    struct Case { int initResult; int status; uint32_t secondStart; };
+    const Case cases[] = {{1, exitSuccess, 7000u}, {0, exitMemory, 0u}};
+    for (const Case& c : cases) {
+        calls = Calls();
+        calls.initResult = c.initResult;
+        uint32_t now = 7000;
+        auto demo = std::make_unique<Demo>();
+        demo->platform.sound = sound;
+        demo->platform.clock = {[](void* context) {
+                                    calls.log.push_back("clock");
+                                    return *static_cast<uint32_t*>(context);
+                                },
+                                &now};
+        StderrCapture err;
+        EXPECT_EQ(beginRun(*demo), c.status);
+        err.finish();
+        EXPECT_EQ(demo->shell.counter.secondStart, c.secondStart);
+        if (c.status == exitSuccess) EXPECT_EQ(calls.log.back(), "clock") << "the counter starts after the music";
     }
 }
 
