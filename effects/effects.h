@@ -95,9 +95,8 @@ struct Effects {
 // every call runs the wave from the source slot into the target slot of the texture bank, drops
 // new heights now and then and moves the water object's depth. With a worker pool the rows of
 // the wave are shared among its workers; the result is the same.
-void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random);
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
-               const WorkerPool& workers);
+               const WorkerPool& workers = WorkerPool{});
 // Where the pool can run a job on its other workers while the caller goes on, the step above
 // leaves its wave to them and returns: the target slot and the heights are the step's only
 // once finishWater has returned, which takes rows of the wave itself when their order cannot

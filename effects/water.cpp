@@ -312,10 +312,6 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
 
 }  // namespace
 
-void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random) {
-    waterStep(water, scene, textureBank, frameTicks, random, WorkerPool{});
-}
-
 bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBound, int64_t previousHeightBound) {
     // A new height is at most half the four neighbours' sum less the previous height, damped
     // towards zero; past 2^30 the sum could wrap, and then nothing is known.

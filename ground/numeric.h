@@ -25,9 +25,3 @@ inline int64_t truncToInt64(double value) {
     return static_cast<int64_t>(value);
 }
 
-// A 64-bit result narrowed to 32 bits: the 32-bit value when it fits, otherwise saturated.
-inline int32_t saturateToInt32(int64_t value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}

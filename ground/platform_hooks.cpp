@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-uint32_t timeGetTime(const ClockSource& clock) { return clock.now ? clock.now(clock.context) : 0; }
+uint32_t readClock(const ClockSource& clock) { return clock.now ? clock.now(clock.context) : 0; }
 
 void* allocateMemory(const PlatformHooks& platform, size_t bytes) {
     const Allocator& memory = platform.memory;

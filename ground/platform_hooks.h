@@ -33,7 +33,7 @@ struct ClockSource {
 };
 
 // The clock's time now; 0 when no clock is set.
-uint32_t timeGetTime(const ClockSource& clock);
+uint32_t readClock(const ClockSource& clock);
 
 // The block allocator used by start-up. A null allocate means the C runtime's calloc, a null
 // release its free. allocate returns nullptr on failure; tests substitute it to make a chosen

@@ -153,8 +153,6 @@ void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers) 
     runOnWorkers(workers, orderShare, &job);
 }
 
-void sortFaces(Renderer& render, const Scene& scene) { sortFaces(render, scene, WorkerPool{}); }
-
 namespace {
 
 // Every worker goes through every face in painter's order and draws the rows of its own band, so
@@ -251,16 +249,12 @@ void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers) {
     }
 }
 
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
     for (int32_t i = 0; i < render.drawCount; ++i) drawFace(render, scene, textureBank, render.drawOrder[i]);
 }
 
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers) {
-    drawDepthBuckets(render, scene, textureBank, workers, allRowsShown);
-}
-
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
-                      const ShownRows& shown) {
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
+                     const ShownRows& shown) {
     BandJob job{&render, &scene, textureBank, workerCount(workers), shown};
     if (job.workers == 1) {
         drawShownRows(render, scene, textureBank, wholeScreen, shown, *render.triangleRecord, render.edgeRecords,

@@ -107,15 +107,13 @@ void buildGouraudTable(Renderer& render);
 // With every worker of the pool, each projects a share of the points and sorts a share of the
 // faces, in object order, into lists of its own: taking the lists of each bucket from the last
 // worker's to the first's gives the faces in the order one list would hold them.
-void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers);
-void sortFaces(Renderer& render, const Scene& scene);
+void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers = WorkerPool{});
 // Draws the sorted faces in drawOrder into the render target, texturing from the bank: alone, or
 // with every worker of the pool, each drawing its band of rows; only the shown rows when given,
 // leaving the others as they were.
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
-                      const ShownRows& shown);
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank);
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
+                     const ShownRows& shown = allRowsShown);
 // Splits the rows into one band per worker, each with a share of the last frame's work in
 // proportion to its worker's speed (equal shares until every speed is known), and starts
 // counting the work afresh.

@@ -60,10 +60,6 @@ void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int 
     edge.dshade = static_cast<int32_t>(dshade);
 }
 
-void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
-    setUpEdge(edge, triangle, start, end, wholeScreen);
-}
-
 namespace {
 
 // The running values of one side of the spans.
@@ -239,8 +235,4 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
     else
         walkSegments<SpanFiller::opaque>(source, row, work, edges[longEdgeRecord], shortEdges, segments,
                                          longEdgeOnLeft);
-}
-
-void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target) {
-    scanTriangle(triangle, edges, source, target, wholeScreen, nullptr);
 }

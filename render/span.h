@@ -52,7 +52,8 @@ inline uint16_t addSaturated(uint32_t d, uint32_t c) {
     return static_cast<uint16_t>(sum | (sum >> 16));
 }
 
-constexpr int32_t additiveRun = 64;
+// The scalar additive filler fetches this many colours before it adds them to the target.
+constexpr int32_t additiveBatchPixels = 64;
 
 // addSaturated over a run of pixels. With SSE2 eight pixels go at once: each field is moved to
 // the top of its 16-bit lane, where the unsigned saturating add clamps it at all ones.

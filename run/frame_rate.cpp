@@ -32,11 +32,11 @@ void countFrame(FrameRateCounter& counter, const ClockSource& clock) {
         counter.shownRate = counter.framesCounted;
         counter.secondOver = false;
         counter.framesCounted = 0;
-        counter.secondStart = timeGetTime(clock);
+        counter.secondStart = readClock(clock);
         return;
     }
     ++counter.framesCounted;
-    const auto elapsed = static_cast<int32_t>(timeGetTime(clock) - counter.secondStart);
+    const auto elapsed = static_cast<int32_t>(readClock(clock) - counter.secondStart);
     if (elapsed >= millisecondsPerSecond) counter.secondOver = true;
 }
 

@@ -11,7 +11,7 @@ float ticksFromElapsed(int32_t elapsedMs) {
 }
 
 float ticksSince(const ClockSource& clock, uint32_t start) {
-    return ticksFromElapsed(static_cast<int32_t>(timeGetTime(clock) - start));
+    return ticksFromElapsed(static_cast<int32_t>(readClock(clock) - start));
 }
 
 void startUp(Demo& demo) {
@@ -21,7 +21,7 @@ void startUp(Demo& demo) {
 
 int startRunMusic(Demo& demo) { return startMusic(demo.platform.sound) ? exitSuccess : exitMemory; }
 
-void beginFrames(Demo& demo) { demo.shell.counter.secondStart = timeGetTime(demo.platform.clock); }
+void beginFrames(Demo& demo) { demo.shell.counter.secondStart = readClock(demo.platform.clock); }
 
 int beginRun(Demo& demo) {
     const int status = startRunMusic(demo);
@@ -63,7 +63,12 @@ void exitDemo(Demo& demo, const char* reason, int status) {
     endRun(demo.platform, status);
 }
 
-void releaseBlocks(Demo& demo) { releaseBlocks(demo.blocks, demo.platform); }
+void releaseBlocks(Demo& demo) {
+    releaseBlocks(demo.blocks, demo.platform);
+    // The image of an object file whose parsing failed.
+    releaseMemory(demo.platform, demo.assets.fileImage);
+    demo.assets.fileImage = nullptr;
+}
 
 void failFile(Demo& demo, const char* path, const char* problem) {
     std::fprintf(stderr, "%s: %s\n", path, problem);

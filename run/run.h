@@ -64,8 +64,9 @@ void copyChunkyBuffer(const Demo& demo, void* surfaceMemory);
 
 // The one way the program ends on its own: release every start-up block, exit with status.
 [[noreturn]] void exitDemo(Demo& demo, const char* reason, int status);
-// The exit routine's release, also for a harness that ends a run itself: every start-up block
-// back to the platform's allocator (the chunky buffer stays).
+// The exit routine's release, also for a harness that ends a run itself: every start-up block and
+// the image of an object file being parsed back to the platform's allocator (the chunky buffer
+// stays).
 void releaseBlocks(Demo& demo);
 // A data file failure: one line on standard error naming the file, then "file error" (67).
 [[noreturn]] void failFile(Demo& demo, const char* path, const char* problem);

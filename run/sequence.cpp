@@ -388,7 +388,7 @@ void sequenceStep(Demo& demo) {
     finishWater(demo.effects.water, demo.platform.workers);
     static_assert(renderColumns == screenWidth, "the sort files no face beside the target's columns");
     if (shown.count > 0) {
-        drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers, shown);
+        drawSortedFaces(demo.render, demo.scene, demo.assets.textureBank, demo.platform.workers, shown);
     }
 
     if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) {

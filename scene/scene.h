@@ -76,8 +76,7 @@ float wrapDegrees(float angle);
 // normals on the way, then shades the active objects' points (as shadeVertices). With every
 // worker of the pool, each takes a share of the points (as visitShare deals them) and of the lit
 // objects' normals; the results are the same.
-void transformObjects(Scene& scene, float ticks, const WorkerPool& workers);
-void transformObjects(Scene& scene, float ticks);
+void transformObjects(Scene& scene, float ticks, const WorkerPool& workers = WorkerPool{});
 void clearNormals(Scene& scene);
 void accumulateFaceNormals(Scene& scene);
 void normalizeNormals(Scene& scene);

@@ -15,7 +15,7 @@ void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawS
     const ClockSource& clock = demo.platform.clock;
     float ticks = 0.0f;
     while (!console.key()) {
-        const uint32_t frameStart = timeGetTime(clock);
+        const uint32_t frameStart = readClock(clock);
         drawStep(demo, ticks);
         copyChunkyBuffer(demo, surface.lock());
         surface.unlock();

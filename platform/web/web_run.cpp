@@ -9,7 +9,7 @@ void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&, float)) {
     // the screen and the wait for the display, as the desktop's measure covers.
     const float ticks = run.framesDrawn > 0 ? ticksSince(clock, run.frameStart) : 0.0f;
     if (run.keyPressed) finishRun(demo, exitSuccess);
-    run.frameStart = timeGetTime(clock);
+    run.frameStart = readClock(clock);
     drawStep(demo, ticks);
     ++run.framesDrawn;
 }

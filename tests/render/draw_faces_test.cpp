@@ -190,7 +190,7 @@ TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
         int32_t count = workers;
         const WorkerPool pool{workers, runOneAfterAnother, &count};
         sortFaces(demo.render, demo.scene, pool);
-        drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, pool);
+        drawSortedFaces(demo.render, demo.scene, demo.assets.textureBank, pool);
 
         auto at = [&](int colour) { return scene->gouraud(squareColours[colour], 16); };
         EXPECT_EQ(scene->pixel(101, 45), at(0));    // only the far square
@@ -209,7 +209,7 @@ TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) 
     std::unique_ptr<RenderScene> whole = overlappingSquares();
     std::fill(whole->target().begin(), whole->target().end(), untouched);
     sortFaces(whole->demo().render, whole->demo().scene);
-    drawDepthBuckets(whole->demo().render, whole->demo().scene, whole->demo().assets.textureBank);
+    drawSortedFaces(whole->demo().render, whole->demo().scene, whole->demo().assets.textureBank);
     const std::vector<uint16_t> expected(whole->target().begin(), whole->target().end());
 
     const ShownRows cases[] = {
@@ -228,7 +228,7 @@ TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) 
             int32_t count = workers;
             const WorkerPool pool{workers, runOneAfterAnother, &count};
             sortFaces(demo.render, demo.scene, pool);
-            drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank, pool, shown);
+            drawSortedFaces(demo.render, demo.scene, demo.assets.textureBank, pool, shown);
             for (int y = 0; y < renderRows; ++y) {
                 bool isShown = false;
                 for (int32_t r = 0; r < shown.count; ++r)

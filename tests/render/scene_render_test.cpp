@@ -65,7 +65,7 @@ TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
     transformObjects(demo.scene, demo.shell.frameTicks);
     shadeVertices(demo.scene);
     sortFaces(demo.render, demo.scene);
-    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
+    drawSortedFaces(demo.render, demo.scene, demo.assets.textureBank);
 
     const uint16_t A = scene.gouraud(quadrant[0], 31), B = scene.gouraud(quadrant[1], 31);
     const uint16_t C = scene.gouraud(quadrant[2], 31), D = scene.gouraud(quadrant[3], 31);

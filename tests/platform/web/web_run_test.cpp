@@ -27,7 +27,7 @@ Seen* seen = nullptr;
 
 void recordDraw(Demo& demo, float ticks) {
     seen->ticks.push_back(ticks);
-    seen->frameStarts.push_back(timeGetTime(demo.platform.clock));
+    seen->frameStarts.push_back(readClock(demo.platform.clock));
 }
 
 class WebFrameLoop : public ::testing::Test {
