@@ -18,7 +18,7 @@ protected:
     // swapping the last two corners turns it round.
     void place(int object, float z0, float z1, float z2, bool facingAway = false) {
         const float s = 10.0f;
-        Point4* v = scene.demo().scene.meshBuffers[object].viewPoints;
+        Point4* v = scene.scene().meshBuffers[object].viewPoints;
         v[0] = {0, 0, z0, 0};
         v[facingAway ? 2 : 1] = {s, 0, z1, 0};
         v[facingAway ? 1 : 2] = {0, s, z2, 0};
@@ -26,14 +26,14 @@ protected:
     }
     // The bucket holding the object's face, or -1.
     int bucketOf(int object) {
-        const FaceNode* node = objectFaceNodes(scene.demo().render, scene.demo().scene, object);
+        const FaceNode* node = objectFaceNodes(scene.render(), scene.scene(), object);
         for (int b = 0; b < depthBucketCount; ++b)
-            for (const FaceNode* n = scene.demo().render.depthBuckets[b]; n; n = n->next)
+            for (const FaceNode* n = scene.render().depthBuckets[b]; n; n = n->next)
                 if (n == node) return b;
         return -1;
     }
     void sort() {
-        sortFaces(scene.demo().render, scene.demo().scene);
+        sortFaces(scene.render(), scene.scene());
     }
     RenderScene scene;
 };
@@ -64,17 +64,17 @@ TEST_F(DepthBuckets, FacesAreFiledByTheirTruncatedAverageDepth) {
 TEST_F(DepthBuckets, BackFacingEdgeOnAndInactiveFacesAreNotLinked) {
     place(0, 300, 300, 300, true);   // runs anticlockwise on screen
     place(1, 300, 300, 300);
-    Point4* v = scene.demo().scene.meshBuffers[1].viewPoints;
+    Point4* v = scene.scene().meshBuffers[1].viewPoints;
     v[2] = {20, 0, 300, 0};          // collinear corners: D is exactly 0
     place(2, 300, 300, 300);
     scene.object(2).active = 0.0f;
-    FaceNode& inactive = *objectFaceNodes(scene.demo().render, scene.demo().scene, 2);
+    FaceNode& inactive = *objectFaceNodes(scene.render(), scene.scene(), 2);
     inactive = {reinterpret_cast<FaceNode*>(&inactive), nullptr};
     place(3, 300, 300, 300);         // the control
     // A sliver whose D is exactly -234: every product and sum is an integer below 2^53, so the
     // double evaluation is exact. Single precision in the same grouping gives +2160.
     place(4, 300, 301, 300);
-    Point4* sliver = scene.demo().scene.meshBuffers[4].viewPoints;
+    Point4* sliver = scene.scene().meshBuffers[4].viewPoints;
     sliver[0] = {8611, 8667, 300, 0};
     sliver[1] = {8612, 8668, 301, 0};
     sliver[2] = {17223, 17337, 300, 0};
@@ -114,7 +114,7 @@ TEST_F(DepthBuckets, FacesWhollyBesideTheTargetAreNotLinked) {
     };
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const Case& c = cases[i];
-        Point4* v = scene.demo().scene.meshBuffers[i].viewPoints;
+        Point4* v = scene.scene().meshBuffers[i].viewPoints;
         const float s = 10.0f * c.towards;
         v[0] = {0, 0, 300, 0};
         v[1] = {s, 0, 300, 0};
@@ -137,7 +137,7 @@ TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
     place(3, 300, 300, 300);
     place(7, 300, 301, 299);
     sort();
-    const FaceNode* head = scene.demo().render.depthBuckets[400];
+    const FaceNode* head = scene.render().depthBuckets[400];
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->face, &scene.triangle(7, 0));
     ASSERT_NE(head->next, nullptr);
@@ -147,7 +147,7 @@ TEST_F(DepthBuckets, AtEqualDepthTheLaterObjectIsLinkedFirst) {
     // Clearing empties every bucket, so last frame's links do not chain into the next.
     scene.object(7).active = 0.0f;
     sort();
-    EXPECT_EQ(scene.demo().render.depthBuckets[400]->next, nullptr);
+    EXPECT_EQ(scene.render().depthBuckets[400]->next, nullptr);
 }
 
 // Four squares of one colour each: object 0 far and large, object 1 near and small in the
@@ -163,8 +163,8 @@ std::unique_ptr<RenderScene> overlappingSquares() {
         scene->object(i).active = 1.0f;
     }
     auto put = [&](int object, float cx, float half, float z) {
-        Point4* v = scene->demo().scene.meshBuffers[object].viewPoints;
-        const Point4* p = scene->demo().scene.meshBuffers[object].points;
+        Point4* v = scene->scene().meshBuffers[object].viewPoints;
+        const Point4* p = scene->scene().meshBuffers[object].points;
         for (int k = 0; k < 4; ++k) v[k] = {p[k].x * half, p[k].y * half, z, 0};
         scene->object(object).centerX = cx;
     };
@@ -173,7 +173,7 @@ std::unique_ptr<RenderScene> overlappingSquares() {
     put(2, 140, 30, 300);    // 30 pixels each side: columns 110..169
     put(3, 180, 30, 300);    // columns 150..209
     for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k) scene->demo().scene.vertexShades[scene->triangle(i, 0).vertex0 + k] = 16 << 16;
+        for (int k = 0; k < 4; ++k) scene->scene().vertexShades[scene->triangle(i, 0).vertex0 + k] = 16 << 16;
     return scene;
 }
 
@@ -186,11 +186,10 @@ TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
     for (int32_t workers : {1, 2, 3, 4}) {
         SCOPED_TRACE(workers);
         std::unique_ptr<RenderScene> scene = overlappingSquares();
-        Demo& demo = scene->demo();
         int32_t count = workers;
         const WorkerPool pool{workers, runOneAfterAnother, &count};
-        sortFaces(demo.render, demo.scene, pool);
-        drawSortedFaces(demo.render, demo.scene, demo.assets.textureBank, pool);
+        sortFaces(scene->render(), scene->scene(), pool);
+        drawSortedFaces(scene->render(), scene->scene(), scene->textureBank(), pool);
 
         auto at = [&](int colour) { return scene->gouraud(squareColours[colour], 16); };
         EXPECT_EQ(scene->pixel(101, 45), at(0));    // only the far square
@@ -208,8 +207,8 @@ TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) 
     constexpr uint16_t untouched = 0x1234;
     std::unique_ptr<RenderScene> whole = overlappingSquares();
     std::fill(whole->target().begin(), whole->target().end(), untouched);
-    sortFaces(whole->demo().render, whole->demo().scene);
-    drawSortedFaces(whole->demo().render, whole->demo().scene, whole->demo().assets.textureBank);
+    sortFaces(whole->render(), whole->scene());
+    drawSortedFaces(whole->render(), whole->scene(), whole->textureBank());
     const std::vector<uint16_t> expected(whole->target().begin(), whole->target().end());
 
     const ShownRows cases[] = {
@@ -223,12 +222,11 @@ TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) 
             SCOPED_TRACE(testing::Message() << workers << " workers, " << shown.count << " ranges from row "
                                             << shown.range[0].first);
             std::unique_ptr<RenderScene> scene = overlappingSquares();
-            Demo& demo = scene->demo();
             std::fill(scene->target().begin(), scene->target().end(), untouched);
             int32_t count = workers;
             const WorkerPool pool{workers, runOneAfterAnother, &count};
-            sortFaces(demo.render, demo.scene, pool);
-            drawSortedFaces(demo.render, demo.scene, demo.assets.textureBank, pool, shown);
+            sortFaces(scene->render(), scene->scene(), pool);
+            drawSortedFaces(scene->render(), scene->scene(), scene->textureBank(), pool, shown);
             for (int y = 0; y < renderRows; ++y) {
                 bool isShown = false;
                 for (int32_t r = 0; r < shown.count; ++r)

@@ -473,7 +473,8 @@ namespace {
 // A frame of the script over one big flat triangle of object 0 that covers the screen centre.
 struct SheetFrame {
     // Facing the eye whichever way it is wound: one of the two triangles is drawn.
-    RenderScene scene{{{{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}}}};
+    RenderScene scene{{{{{-300, -300, 0, 0}, {300, -300, 0, 0}, {0, 300, 0, 0}}, {{0, 1, 2}, {0, 2, 1}}}},
+                      RenderScene::InDemo{}};
 
     explicit SheetFrame(float part) {
         Demo& demo = scene.demo();
