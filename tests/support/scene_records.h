@@ -27,9 +27,11 @@ public:
     uint16_t* textureBank() { return textureStorage.data() + textureSlotTexels; }
     // A 320x200 target, zero-filled.
     std::vector<uint16_t> target = std::vector<uint16_t>(screenPixels, 0);
+    // The registry of the blocks, released with the records, and the platform they come from
+    // (its allocator must stay the C runtime's; a test may set its file access).
+    BlockRegistry blocks;
+    PlatformHooks platform;
 
 private:
     std::vector<uint16_t> textureStorage = std::vector<uint16_t>(size_t{textureSlots + 1} * textureSlotTexels, 0);
-    BlockRegistry blocks;
-    PlatformHooks platform;
 };
