@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "shell/demo.h"
-
 namespace {
 
 // "data/3danim" holds six big-endian shape blocks in exactly its first bytes.
@@ -178,8 +176,4 @@ Problem loadAnimationBank(Scene& scene, BlockRegistry& blocks, const PlatformHoo
     static_assert(mainShapeBlocks + numberedAnimationFiles >= reachableShapeCount,
                   "every shape a morph cycle uses lies in the files");
     return {};
-}
-
-void loadAnimations(Demo& demo) {
-    failOnProblem(demo, nullptr, loadAnimationBank(demo.scene, demo.blocks, demo.platform));
 }

@@ -1,7 +1,7 @@
 // The animation loader: the morph shapes' bank from "data/3danim" and its ten numbered files.
 #pragma once
 
-#include "assets/blocks.h"
+#include "ground/blocks.h"
 #include "assets/file_reader.h"
 #include "scene/scene.h"
 

@@ -4,13 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/blocks.h"
+#include "ground/screen.h"
 #include "scene/mesh.h"
-
-struct Demo;
-
-constexpr int textureSlots = 25;
-constexpr int textureSlotTexels = 256 * 256;
-constexpr int textureSlotBytes = textureSlotTexels * 2;
 
 // Sizes of the blocks the pictures live in.
 constexpr size_t endPictureBytes = 128000;            // 320x200 RGB565
@@ -20,6 +16,10 @@ constexpr int logoPictureOffset = 96000;              // in pixels, inside the t
 constexpr size_t fadePictureBytes = 256000;           // 320x200 pixels of 4 bytes
 // The blocks of the files no effect reads: bump2.ch, sine.ch, sine2.ch, bumppic.ch, nightowl3.
 constexpr size_t unusedBlockBytes[5] = {16384, 64000, 64000, 81920, 131072};
+
+// The digit font: ten 7x7 byte glyphs, top row first; a nonzero byte is a lit pixel.
+constexpr int digitGlyphSize = 7;
+constexpr size_t digitFontBytes = 10 * digitGlyphSize * digitGlyphSize;
 
 struct Assets {
     uint8_t* nameSprites = nullptr;     // five frames of 160x100 pixels of 4 bytes
@@ -39,34 +39,6 @@ struct Assets {
     int32_t trianglesRead = 0;
 };
 
-// Advances a two-digit numbered file name in place: "01" .. "09", "10", .. "29".
-void nextFileName(char* name);
-
-// Start-up's loading, as named stages run in order.
-void loadAssets(Demo& demo);
-
-// Start-up's stage that loads the animation bank (loadAnimationBank), a problem ending the demo.
-void loadAnimations(Demo& demo);
-
-// The kinds of data file whose bytes start-up parses (every other file is read whole into a block
-// of a fixed size), as bits.
-enum ParsedFile : unsigned {
-    noParsedFile = 0,
-    objectFiles = 1u << 0,     // "data/3dobjektNN.lwob"
-    attributeFiles = 1u << 1,  // "data/3ddataNN"
-    animationFiles = 1u << 2,  // "data/3danim" and its numbered files
-};
-
-// One stage of loadAssets, and the kinds of parsed file whose bytes what it makes (and whether it
-// fails) can depend on, directly or through what earlier stages made. Every stage writes all that
-// it makes, whatever its blocks held before. So a harness that replaces one data file can start
-// from a whole start-up and run again only the stages that depend on that file's kind; the stages
-// that depend on none (the fixed-size files, the texture and picture conversion, the shade table)
-// never need to run again.
-struct StartUpStage {
-    const char* name;
-    void (*run)(Demo& demo);
-    unsigned dependsOn;  // ParsedFile
-};
-constexpr int startUpStageCount = 16;
-extern const StartUpStage startUpStages[startUpStageCount];
+// Allocates one of the loader's blocks (pictures, sprites, font, texture bank, unread files) into
+// its field of assets.
+Problem takeAssetBlock(Assets& assets, BlockSource source, BlockId id);

@@ -2,42 +2,7 @@
 #include "assets/file_reader.h"
 
 #include <cinttypes>
-#include <cstdarg>
 #include <cstdio>
-
-#include "shell/demo.h"
-
-namespace {
-
-Problem makeProblem(Problem::Kind kind, const char* format, va_list values) {
-    Problem problem;
-    problem.kind = kind;
-    std::vsnprintf(problem.text, sizeof problem.text, format, values);
-    return problem;
-}
-
-}  // namespace
-
-Problem fileProblem(const char* format, ...) {
-    va_list values;
-    va_start(values, format);
-    Problem problem = makeProblem(Problem::file, format, values);
-    va_end(values);
-    return problem;
-}
-
-Problem memoryProblem(const char* format, ...) {
-    va_list values;
-    va_start(values, format);
-    Problem problem = makeProblem(Problem::memory, format, values);
-    va_end(values);
-    return problem;
-}
-
-Problem inFile(const char* path, Problem problem) {
-    std::snprintf(problem.path, sizeof problem.path, "%s", path);
-    return problem;
-}
 
 Problem openDataFile(const FileAccess& files, const char* path, DataFile& file) {
     if (files.open == nullptr) return fileProblem("no file access was set up");
@@ -107,11 +72,17 @@ Problem readWholeFile(const PlatformHooks& platform, const char* path, FileImage
     return problem;
 }
 
-void failOnProblem(Demo& demo, const char* path, const Problem& problem) {
-    if (problem.kind == Problem::memory) failMemory(demo, problem.text);
-    if (problem.kind == Problem::file) failFile(demo, problem.path[0] != '\0' ? problem.path : path, problem.text);
-}
-
-void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes) {
-    failOnProblem(demo, path, readFilePrefix(demo.platform.files, path, into, bytes));
+void nextFileName(char* name) {
+    // The number is the last two digits of the name.
+    char* last = nullptr;
+    for (char* c = name; *c != '\0'; ++c) {
+        if (*c >= '0' && *c <= '9') last = c;
+    }
+    if (last == nullptr || last == name) return;
+    if (*last == '9') {
+        *last = '0';
+        ++last[-1];
+    } else {
+        ++*last;
+    }
 }

@@ -5,36 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/byte_reader.h"
-#include "shell/platform_hooks.h"
-
-struct Demo;
-
-// What went wrong while reading or parsing a data file, in words for the user; a memory problem
-// ends the demo with "memory error" (66), a file problem with "file error" (67). Converts to
-// true when there is one.
-struct Problem {
-    enum Kind { none, file, memory };
-    Kind kind = none;
-    char text[200] = {};
-    // The file it is in, when the step that found it read several; empty otherwise (the caller
-    // knows the file).
-    char path[32] = {};
-    explicit operator bool() const { return kind != none; }
-};
-
-// A problem with a printf-style text, checked like printf's (mingw's C++ runtime formats the
-// C99 way, which its plain printf attribute does not know).
-#if defined(__MINGW32__)
-#define PROBLEM_FORMAT __attribute__((format(gnu_printf, 1, 2)))
-#else
-#define PROBLEM_FORMAT __attribute__((format(printf, 1, 2)))
-#endif
-Problem fileProblem(const char* format, ...) PROBLEM_FORMAT;
-Problem memoryProblem(const char* format, ...) PROBLEM_FORMAT;
-#undef PROBLEM_FORMAT
-// The problem, marked as being in the file at path.
-Problem inFile(const char* path, Problem problem);
+#include "ground/byte_reader.h"
+#include "ground/platform_hooks.h"
+#include "ground/problem.h"
 
 // An open data file and its size in bytes.
 struct DataFile {
@@ -64,8 +37,5 @@ struct FileImage {
 // a problem (the block may be held then).
 Problem readWholeFile(const PlatformHooks& platform, const char* path, FileImage& image);
 
-// Start-up's side: ends the demo when there is a problem with the file at path (or with the file
-// the problem names itself).
-void failOnProblem(Demo& demo, const char* path, const Problem& problem);
-// readFilePrefix at start-up.
-void readFixedFile(Demo& demo, const char* path, void* into, size_t bytes);
+// Advances a two-digit numbered file name in place: "01" .. "09", "10", .. "29".
+void nextFileName(char* name);

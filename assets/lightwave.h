@@ -3,7 +3,7 @@
 
 #include "assets/file_reader.h"
 #include "scene/mesh.h"
-#include "shell/byte_reader.h"
+#include "ground/byte_reader.h"
 
 // Triangle indices are stored in 16 bits, so no index above this can be kept.
 constexpr uint32_t largestPointIndex = 32767;

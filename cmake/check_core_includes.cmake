@@ -1,7 +1,10 @@
 # Fails when a core file includes anything but a standard C++ header, a compiler's SIMD
-# intrinsics header or another core file: the core must build on every platform unchanged.
-#   cmake -DSOURCE_DIR=<repository> "-DFOLDERS=shell;assets;..." -P check_core_includes.cmake
+# intrinsics header or a core file of its own folder or one below it: the core must build on every
+# platform unchanged, and its folders form layers. FOLDERS lists the core folders from the lowest
+# (the ground every subsystem stands on) to the highest (the run, which alone knows the Demo).
+#   cmake -DSOURCE_DIR=<repository> -DFOLDERS=ground,scene,...,run -P check_core_includes.cmake
 cmake_minimum_required(VERSION 3.20)
+string(REPLACE "," ";" FOLDERS "${FOLDERS}")
 set(standard_headers
   # C++ library
   algorithm any array atomic barrier bit bitset charconv chrono compare complex concepts
@@ -22,6 +25,7 @@ set(standard_headers
 set(problems "")
 set(checked 0)
 foreach(folder IN LISTS FOLDERS)
+  list(FIND FOLDERS "${folder}" rank)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     math(EXPR checked "${checked} + 1")
@@ -33,8 +37,12 @@ foreach(folder IN LISTS FOLDERS)
           string(APPEND problems "  ${name}: <${CMAKE_MATCH_1}> is not a standard header\n")
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*\"([^/\"]+)/[^\"]+\"")
-        if(NOT CMAKE_MATCH_1 IN_LIST FOLDERS)
-          string(APPEND problems "  ${name}: \"${CMAKE_MATCH_1}/...\" lies outside the core\n")
+        set(included "${CMAKE_MATCH_1}")
+        list(FIND FOLDERS "${included}" includedRank)
+        if(includedRank EQUAL -1)
+          string(APPEND problems "  ${name}: \"${included}/...\" lies outside the core\n")
+        elseif(includedRank GREATER rank)
+          string(APPEND problems "  ${name}: \"${included}/...\" lies above ${folder}/\n")
         endif()
       else()
         string(APPEND problems "  ${name}: '${line}' names no core folder\n")
@@ -47,6 +55,6 @@ if(checked EQUAL 0)
   message(FATAL_ERROR "no core files found under ${SOURCE_DIR} in ${FOLDERS}")
 endif()
 if(problems)
-  message(FATAL_ERROR "core files include what the core may not use:\n${problems}")
+  message(FATAL_ERROR "core files include what the core may not use (folders from the lowest: ${FOLDERS}):\n${problems}")
 endif()
-message(STATUS "${checked} core files include only standard headers and core files")
+message(STATUS "${checked} core files include only standard headers and core files of their folder or below")

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/loop_variants.h"
-#include "shell/workers.h"
+#include "ground/blocks.h"
+#include "ground/loop_variants.h"
+#include "ground/workers.h"
 
 struct Random;
 struct Scene;
@@ -101,9 +102,8 @@ struct Effects {
 // every call runs the wave from the source slot into the target slot of the texture bank, drops
 // new heights now and then and moves the water object's depth. With a worker pool the rows of
 // the wave are shared among its workers; the result is the same.
-void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random);
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
-               const WorkerPool& workers);
+               const WorkerPool& workers = WorkerPool{});
 // Where the pool can run a job on its other workers while the caller goes on, the step above
 // leaves its wave to them and returns: the target slot and the heights are the step's only
 // once finishWater has returned, which takes rows of the wave itself when their order cannot
@@ -146,3 +146,6 @@ using SpriteRow = void (*)(uint16_t* out, const uint8_t* source, int64_t count);
 using SpriteRowVariant = LoopVariant<SpriteRow>;
 constexpr int spriteRowVariantCount = 2;
 extern const SpriteRowVariant spriteRowVariants[spriteRowVariantCount];
+
+// Allocates one of the water's height fields.
+Problem takeWaterBlock(Water& water, BlockSource source, BlockId id);

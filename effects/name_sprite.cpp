@@ -4,12 +4,12 @@
 
 #include "effects/effects.h"
 #include "scene/scene.h"
-#include "shell/numeric.h"
-#include "shell/rgb565.h"
-#include "shell/shell.h"
+#include "ground/numeric.h"
+#include "ground/rgb565.h"
+#include "ground/screen.h"
 
 #if TUNNEL_X86_LOOPS
-#include "shell/avx512_intrinsics.h"
+#include "ground/avx512_intrinsics.h"
 #endif
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "effects/effects.h"
-#include "shell/numeric.h"
-#include "shell/rgb565.h"
-#include "shell/shell.h"
+#include "ground/numeric.h"
+#include "ground/rgb565.h"
+#include "ground/screen.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "assets/assets.h"
+#include "ground/screen.h"
 #include "effects/effects.h"
 #include "scene/scene.h"
-#include "shell/random.h"
-#include "shell/rgb565.h"
+#include "ground/random.h"
+#include "ground/rgb565.h"
 
 namespace {
 
@@ -309,10 +309,6 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
 }
 
 }  // namespace
-
-void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random) {
-    waterStep(water, scene, textureBank, frameTicks, random, WorkerPool{});
-}
 
 bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBound, int64_t previousHeightBound) {
     // A new height is at most half the four neighbours' sum less the previous height, damped

@@ -16,11 +16,11 @@
 void fillAdditiveScalar(const AdditiveRun& run) {
     // The level-8 colours of a run of pixels are fetched first, then added to the target
     // together. Texel 0 needs no test: black at level 8 is 0, which adds nothing.
-    uint16_t colours[additiveRun];
+    uint16_t colours[additiveBatchPixels];
     uint16_t* pixel = run.pixel;
     int32_t u = run.u, v = run.v;
     for (int32_t left = run.count; left > 0;) {
-        const int32_t n = std::min(left, additiveRun);
+        const int32_t n = std::min(left, additiveBatchPixels);
         for (int32_t i = 0; i < n; ++i) {
             const uint32_t texel = run.texture[texelIndex(u, v)];
             colours[i] = run.gouraud[(texel << 5) | additiveLevel];

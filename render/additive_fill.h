@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/loop_variants.h"
+#include "ground/loop_variants.h"
 
 // One span's additive pixels from its first drawn column: count pixels (count >= 1), texel
 // coordinates u, v at the first, stepping by du, dv (32-bit wrapping steps). Each pixel gets the

@@ -10,9 +10,9 @@
 #include "render/additive_fill.h"
 #include "render/opaque_fill.h"
 #include "render/shade_rule.h"
-#include "shell/avx512_intrinsics.h"
-#include "shell/numeric.h"
-#include "shell/rgb565.h"
+#include "ground/avx512_intrinsics.h"
+#include "ground/numeric.h"
+#include "ground/rgb565.h"
 
 // Lane i holds first + i steps in wrapping 32-bit arithmetic, as the scalar loop's pixel i does;
 // advance() moves every lane on by 16 steps.

@@ -6,7 +6,7 @@
 
 #include "render/shade_rule.h"
 #include "render/span.h"
-#include "shell/rgb565.h"
+#include "ground/rgb565.h"
 
 #if TUNNEL_X86_LOOPS
 #include <immintrin.h>

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "shell/loop_variants.h"
-#include "shell/numeric.h"
+#include "ground/loop_variants.h"
+#include "ground/numeric.h"
 
 // One span's opaque pixels from its first drawn column: count pixels (count >= 1); texel and
 // shade coordinates u, v, shade at the first, stepping by du, dv, dshade (32-bit wrapping steps).

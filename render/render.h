@@ -4,14 +4,30 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/blocks.h"
+#include "ground/rgb565.h"
+#include "ground/workers.h"
 #include "scene/mesh.h"
-#include "shell/loop_variants.h"
-#include "shell/rgb565.h"
-#include "shell/workers.h"
 
 struct Scene;
 struct TriangleRecord;
 struct EdgeRecord;
+
+// What the sort notes of a face for the drawing workers to test before loading it: whether the
+// near plane clips it, and the screen rows its edges walk, from its top corner's row up to, not
+// including, its bottom corner's (the whole 16-bit range when it is clipped: the clip moves the
+// corners). Made by hand, it counts as clipped.
+struct FaceRows {
+    int16_t top = INT16_MIN, bottom = INT16_MAX;
+    bool clipped = true;
+};
+
+// A depth-bucket node: every triangle owns one; they are relinked every frame, each with its rows.
+struct FaceNode {
+    FaceNode* next;
+    MeshTriangle* face;
+    FaceRows rows{};
+};
 
 constexpr int depthBucketCount = 1100;
 constexpr float nearZ = 120.0f;
@@ -57,6 +73,7 @@ static_assert(sizeof(ScreenPoint) == 8);
 
 struct Renderer {
     uint16_t* gouraudTable = nullptr;       // gouraudColours x gouraudLevels, (colour << 5) | level
+    FaceNode* faceNodes = nullptr;          // totalTriangles + 1; element 0 is a spare
     FaceNode** depthBuckets = nullptr;      // depthBucketCount heads: the faces worker 0 sorted
     FaceNode** workerBuckets = nullptr;     // depthBucketCount heads for each of workers 1.. in turn
     uint32_t* bucketCounts = nullptr;       // depthBucketCount counts for each worker in turn
@@ -80,6 +97,10 @@ struct Renderer {
     double workerSpeed[maxWorkers] = {};
 };
 
+// Allocates one of the renderer's blocks into its field, sized for the scene's points and triangles.
+Problem takeRendererBlock(Renderer& render, BlockSource source, BlockId id, int64_t points, int64_t triangles);
+// The face nodes of one object's triangles, one each, in the scene's triangle order.
+FaceNode* objectFaceNodes(const Renderer& render, const Scene& scene, int object);
 // Fills the shade table: every 15-bit colour at every level.
 void buildGouraudTable(Renderer& render);
 // Projects the view points of the active objects (screenPoints) and links every front-facing,
@@ -89,15 +110,13 @@ void buildGouraudTable(Renderer& render);
 // With every worker of the pool, each projects a share of the points and sorts a share of the
 // faces, in object order, into lists of its own: taking the lists of each bucket from the last
 // worker's to the first's gives the faces in the order one list would hold them.
-void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers);
-void sortFaces(Renderer& render, const Scene& scene);
+void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers = WorkerPool{});
 // Draws the sorted faces in drawOrder into the render target, texturing from the bank: alone, or
 // with every worker of the pool, each drawing its band of rows; only the shown rows when given,
 // leaving the others as they were.
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank);
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
-void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
-                      const ShownRows& shown);
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank);
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
+                     const ShownRows& shown = allRowsShown);
 // Splits the rows into one band per worker, each with a share of the last frame's work in
 // proportion to its worker's speed (equal shares until every speed is known), and starts
 // counting the work afresh.

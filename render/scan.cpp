@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "render/span.h"
-#include "shell/rgb565.h"
+#include "ground/rgb565.h"
 
 #if TUNNEL_X86_LOOPS
 #include "render/lanes512.h"
@@ -58,10 +58,6 @@ void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int 
     edge.du = static_cast<int32_t>(du);
     edge.dv = static_cast<int32_t>(dv);
     edge.dshade = static_cast<int32_t>(dshade);
-}
-
-void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end) {
-    setUpEdge(edge, triangle, start, end, wholeScreen);
 }
 
 namespace {
@@ -247,8 +243,4 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
     else
         walkSegments<SpanFiller::opaque>(source, row, work, edges[longEdgeRecord], shortEdges, segments,
                                          longEdgeOnLeft);
-}
-
-void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target) {
-    scanTriangle(triangle, edges, source, target, wholeScreen, nullptr);
 }

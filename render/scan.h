@@ -38,13 +38,11 @@ constexpr int lowerEdgeRecord = 2;
 // Sets up the edge from corner start (upper) to corner end (lower), clipped to the band's rows
 // (rows 0..199 when none is given) and started at its first row there with the values stepping
 // would give; leaves edge.rows at missingEdge when the edge lies wholly above or below the band.
-void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band);
-void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end);
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band = wholeScreen);
 
 // Walks corners 0..3 of the triangle into spans of target (rows source.pitch pixels apart),
 // setting up its edges in edges[0..2]; the filler follows the triangle's blend mode. Only the
 // band's rows are drawn (all 200 when no band is given). When rowWork is given, the work of
 // every drawn row is added to rowWork[row] (to share rows out between workers).
 void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target,
-                  RowBand band, uint32_t* rowWork);
-void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanSource& source, uint16_t* target);
+                  RowBand band = wholeScreen, uint32_t* rowWork = nullptr);

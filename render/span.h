@@ -6,8 +6,8 @@
 
 #include "render/additive_fill.h"
 #include "render/opaque_fill.h"
-#include "shell/loop_variants.h"
-#include "shell/numeric.h"
+#include "ground/loop_variants.h"
+#include "ground/numeric.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -55,7 +55,8 @@ inline uint16_t addSaturated(uint32_t d, uint32_t c) {
     return static_cast<uint16_t>(sum | (sum >> 16));
 }
 
-constexpr int32_t additiveRun = 64;
+// The scalar additive filler fetches this many colours before it adds them to the target.
+constexpr int32_t additiveBatchPixels = 64;
 
 // addSaturated over a run of pixels. With SSE2 eight pixels go at once: each field is moved to
 // the top of its 16-bit lane, where the unsigned saturating add clamps it at all ones.

@@ -8,7 +8,7 @@
 #include "render/scan.h"
 #include "render/span.h"
 #include "scene/scene.h"
-#include "shell/numeric.h"
+#include "ground/numeric.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "scene/scene.h"
-#include "shell/numeric.h"
+#include "ground/numeric.h"
 
 namespace {
 

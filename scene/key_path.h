@@ -1,7 +1,7 @@
 // Key paths: endless random smooth curves of one value over time, and their cubic.
 #pragma once
 
-#include "shell/random.h"
+#include "ground/random.h"
 
 struct Scene;
 

@@ -1,7 +1,7 @@
 // Start-up set-up of the mesh arrays: per-object views, triangle corners, texture data, defaults.
 #include <cstring>
 
-#include "shell/byte_reader.h"
+#include "ground/byte_reader.h"
 #include "scene/scene.h"
 
 namespace {
@@ -25,7 +25,6 @@ void setUpMeshBuffers(Scene& scene) {
         MeshBuffers& views = scene.meshBuffers[i];
         views.vertexNormals = scene.vertexNormals + pointBase;
         views.vertexShades = scene.vertexShades + pointBase;
-        views.faceNodes = scene.faceNodes + 1 + triangleBase;
         views.points = scene.objectPoints + pointBase;
         views.triangles = scene.triangles + triangleBase;
         views.triangleIndices = scene.triangleIndices + triangleBase;

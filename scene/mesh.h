@@ -62,27 +62,10 @@ struct TriangleAttributes {
 };
 TriangleAttributes attributesOf(const TriangleAttributeRecord& record);
 
-// What the sort notes of a face for the drawing workers to test before loading it: whether the
-// near plane clips it, and the screen rows its edges walk, from its top corner's row up to, not
-// including, its bottom corner's (the whole 16-bit range when it is clipped: the clip moves the
-// corners). Made by hand, it counts as clipped.
-struct FaceRows {
-    int16_t top = INT16_MIN, bottom = INT16_MAX;
-    bool clipped = true;
-};
-
-// A depth-bucket node: every triangle owns one; they are relinked every frame, each with its rows.
-struct FaceNode {
-    FaceNode* next;
-    MeshTriangle* face;
-    FaceRows rows{};
-};
-
 // One object's views into the global arrays, in the order the loader builds them.
 struct MeshBuffers {
     Point4* vertexNormals;
     int32_t* vertexShades;
-    FaceNode* faceNodes;
     Point4* points;
     MeshTriangle* triangles;
     TriangleIndices* triangleIndices;

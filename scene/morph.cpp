@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "scene/scene.h"
-#include "shell/numeric.h"
-#include "shell/random.h"
+#include "ground/numeric.h"
+#include "ground/random.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "scene/scene.h"
-#include "shell/numeric.h"
+#include "ground/numeric.h"
 
 namespace {
 

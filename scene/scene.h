@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ground/blocks.h"
+#include "ground/workers.h"
 #include "scene/key_path.h"
 #include "scene/mesh.h"
 #include "scene/scene_object.h"
-#include "shell/workers.h"
 
 struct Random;
 
@@ -41,7 +42,6 @@ struct Scene {
     ObjectTriangle* objectTriangles = nullptr;  // totalTriangles
     MeshTriangle* triangles = nullptr;          // totalTriangles
     TriangleIndices* triangleIndices = nullptr; // totalTriangles
-    FaceNode* faceNodes = nullptr;              // totalTriangles + 1; element 0 is a spare
     TriangleAttributeRecord* triangleAttributes = nullptr;  // totalTriangles
     MeshBuffers meshBuffers[objectCount] = {};
 
@@ -76,8 +76,7 @@ float wrapDegrees(float angle);
 // normals on the way, then shades the active objects' points (as shadeVertices). With every
 // worker of the pool, each takes a share of the points (as visitShare deals them) and of the lit
 // objects' normals; the results are the same.
-void transformObjects(Scene& scene, float ticks, const WorkerPool& workers);
-void transformObjects(Scene& scene, float ticks);
+void transformObjects(Scene& scene, float ticks, const WorkerPool& workers = WorkerPool{});
 void clearNormals(Scene& scene);
 void accumulateFaceNormals(Scene& scene);
 void normalizeNormals(Scene& scene);
@@ -118,3 +117,7 @@ void visitShare(const Scene& scene, int32_t worker, int32_t workers, CountOf cou
 const uint8_t* findShape(const Scene& scene, int shape);
 void loadMorphKeys(Scene& scene, int shape);
 void updateMorph(Scene& scene, float ticks, Random& random);
+
+// Allocates one of the scene's blocks into its field, sized for totalPoints and totalTriangles;
+// the key paths start as A, B, A.
+Problem takeSceneBlock(Scene& scene, BlockSource source, BlockId id);

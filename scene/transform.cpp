@@ -213,5 +213,3 @@ void transformObjects(Scene& scene, float ticks, const WorkerPool& workers) {
     }
     markMovedViewPoints(scene);
 }
-
-void transformObjects(Scene& scene, float ticks) { transformObjects(scene, ticks, WorkerPool{}); }

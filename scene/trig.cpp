@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "shell/numeric.h"
+#include "ground/numeric.h"
 
 namespace {
 

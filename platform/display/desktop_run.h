@@ -10,7 +10,7 @@
 #include "platform/posix/files.h"
 #include "platform/posix/memory.h"
 #include "platform/threads/worker_threads.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 // All the platform's own state: the sound layer's (LiveSound) and the worker threads.
 template <typename Sound>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/demo.h"
-#include "shell/frame_loop.h"
+#include "run/demo.h"
+#include "platform/display/frame_loop.h"
 
 // A display failure: carries the text shown to the user. report() ends the process with 1.
 class Error {

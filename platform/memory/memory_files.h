@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 struct MemoryFile {
     struct Free {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 // The output format of every offline render: 44100 sample frames per second, two channels.
 constexpr int32_t moduleRenderRate = 44100;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 // The live sound layer's state: each desktop platform defines it in its sound.h (SDL2 audio on
 // Linux, wave-out on Windows), and the operations below over it in its sound.cpp.

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 uint32_t monotonicMilliseconds();
 ClockSource systemClock();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 // Regular files only, size from fstat of the open descriptor, reads looped until complete.
 // Descriptors are the handles; the table needs no context.

@@ -1,7 +1,7 @@
 // The allocator the platform hands the core at start-up.
 #pragma once
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 // Where the system has POSIX calls, blocks of a page or more are mapped with all their pages
 // present and zero, in one system call; smaller ones come from calloc. A first touch of each page

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/workers.h"
+#include "ground/workers.h"
 
 // Threads made at construction (count - 1 of them: the calling thread is worker 0) and joined at
 // destruction. run() makes no thread and allocates nothing.

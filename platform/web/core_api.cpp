@@ -12,10 +12,9 @@
 
 #include "platform/memory/memory_files.h"
 #include "platform/web/web_run.h"
-#include "shell/demo.h"
-#include "shell/music.h"
-#include "shell/numeric.h"
-#include "tools/capture/frame_log.h"
+#include "run/demo.h"
+#include "ground/numeric.h"
+#include "platform/frame_log/frame_log.h"
 
 namespace {
 
@@ -96,14 +95,13 @@ EMSCRIPTEN_KEEPALIVE int tunnel_start_up() {
 
 // Starts the music, after the page's start gesture (browsers allow sound only after one).
 EMSCRIPTEN_KEEPALIVE int tunnel_start_music() {
-    if (!startMusic(web.demo->platform.sound)) exitDemo(*web.demo, "memory error", exitMemory);
+    const int status = startRunMusic(*web.demo);
+    if (status != exitSuccess) finishRun(*web.demo, status);
     return tunnelRunning;
 }
 
 // The frame-rate counter's first second begins, just before the first frame.
-EMSCRIPTEN_KEEPALIVE void tunnel_begin_frames() {
-    web.demo->shell.counter.secondStart = timeGetTime(web.demo->platform.clock);
-}
+EMSCRIPTEN_KEEPALIVE void tunnel_begin_frames() { beginFrames(*web.demo); }
 
 // One pass of the frame loop at the display frame whose time the clock reads (see web_run.h).
 EMSCRIPTEN_KEEPALIVE int tunnel_frame() {
@@ -123,15 +121,12 @@ EMSCRIPTEN_KEEPALIVE const uint16_t* tunnel_chunky_buffer() {
 // it would have at the music's start on the desktop.
 EMSCRIPTEN_KEEPALIVE int tunnel_music_failed(const char* why) {
     std::fprintf(stderr, "galaxy.mod: %s\n", why);
-    exitDemo(*web.demo, "memory error", exitMemory);
+    finishRun(*web.demo, exitMemory);
 }
 
 // The capture tool's frame: frameTicks given, the clock already set to the virtual time.
 EMSCRIPTEN_KEEPALIVE int tunnel_capture_frame(float frameTicks) {
-    Demo& demo = *web.demo;
-    demo.shell.frameTicks = frameTicks;
-    demo.shell.frameStart = timeGetTime(demo.platform.clock);
-    drawFrame(demo);
+    drawFrame(*web.demo, frameTicks);
     return tunnelRunning;
 }
 

@@ -1,22 +1,15 @@
 // The browser's frame loop: the steps of the desktop loop, split at the wait for the display.
 #include "platform/web/web_run.h"
 
-#include "shell/demo.h"
-#include "shell/music.h"
+#include "run/demo.h"
 
-void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&)) {
-    Shell& shell = demo.shell;
+void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&, float)) {
+    const ClockSource& clock = demo.platform.clock;
     // The previous frame lasted until the display asked for this one: its drawing, its copy to
     // the screen and the wait for the display, as the desktop's measure covers.
-    if (run.framesDrawn > 0) {
-        int32_t elapsed = static_cast<int32_t>(timeGetTime(demo.platform.clock) - shell.frameStart);
-        shell.frameTicks = ticksFromElapsed(elapsed);
-    }
-    if (run.keyPressed) {
-        stopMusic(demo.platform.sound);
-        exitDemo(demo, "Program terminated successfully", exitSuccess);
-    }
-    shell.frameStart = timeGetTime(demo.platform.clock);
-    drawStep(demo);
+    const float ticks = run.framesDrawn > 0 ? ticksSince(clock, run.frameStart) : 0.0f;
+    if (run.keyPressed) finishRun(demo, exitSuccess);
+    run.frameStart = readClock(clock);
+    drawStep(demo, ticks);
     ++run.framesDrawn;
 }

@@ -9,11 +9,12 @@ struct Demo;
 struct WebRun {
     bool keyPressed = false;   // a key has been pressed since the last frame
     int64_t framesDrawn = 0;
+    uint32_t frameStart = 0;   // the clock when the last frame was drawn
 };
 
 // One pass of the frame loop, called at each display frame with the clock reading that frame's
-// time. The time since the previous call (the previous frame drawn and shown) becomes frameTicks;
-// a key pressed since then ends the run in the orderly way (the music stops, status 0) through
-// the exit routine; otherwise drawStep (drawFrame in the page) draws the frame into the chunky
-// buffer for the page to show.
-void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&));
+// time. A key pressed since the previous call ends the run in the orderly way (the music stops,
+// status 0) through the exit routine; otherwise drawStep (drawFrame in the page) draws the frame
+// into the chunky buffer for the page to show, with the ticks since the previous call (the
+// previous frame drawn and shown), 0 for the first.
+void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&, float ticks));

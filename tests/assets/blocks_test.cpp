@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST(LayOutBlocks, StopsAtAFailedBlockAndLaysOutTheRestWhenCalledAgain) {
     const Assets& assets = demo->assets;
     EXPECT_EQ(assets.textureBank, static_cast<uint16_t*>(demo->blocks.handle[blockTextureBank]) + textureSlotTexels);
     EXPECT_EQ(assets.logoPicture, assets.titlePictures + logoPictureOffset);
-    EXPECT_EQ(demo->scene.faceNodes, demo->blocks.handle[blockFaceNodes]);
+    EXPECT_EQ(demo->render.faceNodes, demo->blocks.handle[blockFaceNodes]);
     EXPECT_EQ(demo->render.depthBuckets, demo->blocks.handle[blockDepthBuckets]);
     EXPECT_EQ(assets.unusedBlocks[4], demo->blocks.handle[blockNightOwl]);
     for (int owner = 0; owner < 5; ++owner) {

@@ -10,6 +10,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "assets/file_reader.h"
 #include "support/captured_output.h"
 #include "support/data_fixture.h"
 
@@ -240,8 +241,8 @@ TEST_F(LoadedDemo, SetsUpPathsRecordsAndBlocks) {
     EXPECT_EQ(demo_->assets.fileImage, nullptr);
     EXPECT_NE(demo_->shell.chunkyBuffer, nullptr);
     EXPECT_EQ(scene.meshBuffers[0].triangles, scene.triangles);
-    EXPECT_EQ(scene.meshBuffers[28].faceNodes + scene.meshBuffers[28].triangleCount,
-              scene.faceNodes + 1 + scene.totalTriangles);
+    EXPECT_EQ(objectFaceNodes(demo_->render, scene, 28) + scene.meshBuffers[28].triangleCount,
+              demo_->render.faceNodes + 1 + scene.totalTriangles);
 }
 
 // Every allocation of a start-up, in order, with its size.
@@ -307,6 +308,51 @@ TEST(StartUp, AllocatesEveryBlockOnceWithItsSizeInStepOrder) {
     at += static_cast<long>(after.size());
     // Step 13: the object files again, one image each.
     EXPECT_EQ(std::vector<size_t>(at, at + objectCount), objectImages);
+}
+
+// The exit hook of a harness that goes on after the run: it hands the status back by throwing.
+struct RunEnded {
+    int status;
+};
+[[noreturn]] void throwRunEnded(void*, int status) { throw RunEnded{status}; }
+
+// Blocks taken from and given back to the platform's allocator.
+struct BlockCounts {
+    int taken = 0;
+    int givenBack = 0;
+};
+
+// A failure while an object file is parsed hands back to the harness with the file's image given
+// back by the exit routine, like every block: only the chunky buffer is the harness's to free.
+TEST(StartUp, AnObjectFileThatFailsToParseLeavesOnlyTheChunkyBufferWhenTheExitReturnsToAHarness) {
+    DataFixture data;
+    data.write("data/3dobjekt03.lwob", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'J', 'U', 'N', 'K'});
+    auto demo = data.makeDemo();
+    BlockCounts counts;
+    demo->platform.memory = {[](void* context, size_t bytes) {
+                                 ++static_cast<BlockCounts*>(context)->taken;
+                                 return std::calloc(1, bytes);
+                             },
+                             [](void* context, void* block) {
+                                 ++static_cast<BlockCounts*>(context)->givenBack;
+                                 std::free(block);
+                             },
+                             &counts, true};
+    demo->platform.exit = {throwRunEnded, nullptr};
+    StdoutCapture out;
+    StderrCapture err;
+    int status = -1;
+    try {
+        data.load(*demo);
+    } catch (const RunEnded& ended) {
+        status = ended.status;
+    }
+    out.finish();
+    EXPECT_NE(err.finish().find("data/3dobjekt03.lwob: "), std::string::npos);
+    EXPECT_EQ(status, exitFile);
+    EXPECT_EQ(demo->assets.fileImage, nullptr);
+    releaseMemory(demo->platform, demo->shell.chunkyBuffer);
+    EXPECT_EQ(counts.givenBack, counts.taken);
 }
 
 TEST(NextFileName, AdvancesTheLastTwoDigits) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/memory/memory_files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 // The status a run ended with, thrown by the exit hook back to the harness.
 struct RunEnded {

@@ -182,27 +182,27 @@ protected:
     }
     // Sets the corners in camera space and projects them, as the sort does each frame.
     void place(Point4 a, Point4 b, Point4 c) {
-        Point4* v = scene.demo().scene.viewPoints;
+        Point4* v = scene.scene().viewPoints;
         v[0] = a;
         v[1] = b;
         v[2] = c;
         scene.object(0).active = 1.0f;
-        sortFaces(scene.demo().render, scene.demo().scene);
+        sortFaces(scene.render(), scene.scene());
     }
     void draw() {
         const SortedFace face{&scene.triangle(0, 0)};
-        drawFace(scene.demo().render, scene.demo().scene, scene.demo().assets.textureBank, face);
+        drawFace(scene.render(), scene.scene(), scene.textureBank(), face);
     }
     int covered() { return int(std::count(scene.target().begin(), scene.target().end(), uint16_t{0xFFDF})); }
-    TriangleRecord& tri() { return *scene.demo().render.triangleRecord; }
+    TriangleRecord& tri() { return *scene.render().triangleRecord; }
     RenderScene scene;
 };
 
 TEST_F(DrawFace, TheWrapCornerIsTheAnchorCornerOrCornerZero) {
     place({-30, -30, 300, 0}, {30, -30, 300, 0}, {-30, 30, 300, 0});
-    scene.demo().scene.vertexShades[0] = 16 << 16;
-    scene.demo().scene.vertexShades[1] = 17 << 16;
-    scene.demo().scene.vertexShades[2] = 18 << 16;
+    scene.scene().vertexShades[0] = 16 << 16;
+    scene.scene().vertexShades[1] = 17 << 16;
+    scene.scene().vertexShades[2] = 18 << 16;
     MeshTriangle& face = scene.triangle(0, 0);
     face.uv[6] = 99 << 16;   // the anchor's own pair is never used
     draw();
@@ -275,21 +275,21 @@ TEST_F(DrawFace, AFaceSaidToMissABandDrawsNothingThereAndNoOtherDoes) {
         {a, b, c, {131, 200}, true},    {a, b, c, {0, 200}, false},   {a, b, c, {100, 101}, false},
         {a, b, near, {190, 200}, false},
     };
-    for (int v = 0; v < 3; ++v) scene.demo().scene.vertexShades[v] = 16 << 16;
+    for (int v = 0; v < 3; ++v) scene.scene().vertexShades[v] = 16 << 16;
     for (const Case& k : cases) {
         place(k.a, k.b, k.c);
         std::fill(scene.target().begin(), scene.target().end(), uint16_t{0});
-        const Renderer& render = scene.demo().render;
+        const Renderer& render = scene.render();
         ASSERT_EQ(render.drawCount, 1);
         const SortedFace& face = render.drawOrder[0];   // as the sort left it
         ASSERT_EQ(face.face, &scene.triangle(0, 0));
-        const Scene& world = scene.demo().scene;
+        const Scene& world = scene.scene();
         EXPECT_EQ(faceMissesRows(face, k.band), k.misses) << k.band.first << ".." << k.band.end;
         TriangleRecord triangle;
         EdgeRecord edges[3];
         uint32_t rowWork[renderRows] = {};
         prepareFace(render, world, face, triangle);
-        const SpanSource source = spanSourceOf(render, scene.demo().assets.textureBank, triangle);
+        const SpanSource source = spanSourceOf(render, scene.textureBank(), triangle);
         scanTriangle(triangle, edges, source, scene.target().data(), k.band, rowWork);
         const bool drew = std::count(scene.target().begin(), scene.target().end(), uint16_t{0}) < screenPixels;
         if (k.misses) {

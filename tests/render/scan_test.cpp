@@ -22,10 +22,10 @@ class Scan : public ::testing::Test {
 protected:
     Scan() : buffer(screenWidth * bufferRows, background) {
         std::fill_n(scene.textureSlot(2), textureSlotTexels, uint16_t{0x0842});   // (2, 2, 2): adds (1, 2, 1)
-        scene.demo().render.renderTarget = buffer.data();
+        scene.render().renderTarget = buffer.data();
     }
-    TriangleRecord& tri() { return *scene.demo().render.triangleRecord; }
-    EdgeRecord& edge(int i) { return scene.demo().render.edgeRecords[i]; }
+    TriangleRecord& tri() { return *scene.render().triangleRecord; }
+    EdgeRecord& edge(int i) { return scene.render().edgeRecords[i]; }
 
     // Corners in pixels, corner 3 the wrap copy of corner 0; additive blending (1, 2, 1) per
     // cover shows any pixel drawn twice.

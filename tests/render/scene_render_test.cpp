@@ -31,7 +31,7 @@ TestMesh nearTriangle() { return {{{-60, -60, 90, 0}, {60, -60, 90, 0}, {0, 60, 
 
 TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
     RenderScene scene({cube(), nearTriangle()});
-    Demo& demo = scene.demo();
+    Scene& records = scene.scene();
     std::fill(scene.target().begin(), scene.target().end(), background);
 
     // Front texture in four quadrants (rows = u, columns = v); side and triangle plain.
@@ -43,7 +43,7 @@ TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
     std::fill_n(scene.textureSlot(3), textureSlotTexels, side);
     std::fill_n(scene.textureSlot(5), textureSlotTexels, tri);
 
-    const MeshBuffers& cubeMesh = demo.scene.meshBuffers[0];
+    const MeshBuffers& cubeMesh = records.meshBuffers[0];
     for (int t = 0; t < cubeMesh.triangleCount; ++t) {
         const int32_t* idx = cubeMesh.triangleIndices[t].index;
         std::array<std::array<int, 2>, 3> uv{};
@@ -57,15 +57,15 @@ TEST(SceneRender, CubeAndClippedTriangleDrawAsWorkedOutByHand) {
     scene.setTexture(1, 0, {{{0, 0}, {0, 0}, {0, 0}}}, 5);
 
     // Both objects unlit, lit from the eye with every normal facing it: level 31 everywhere.
-    for (int p = 0; p < demo.scene.totalPoints; ++p) demo.scene.vertexNormals[p] = {0, 0, 31, 0};
+    for (int p = 0; p < records.totalPoints; ++p) records.vertexNormals[p] = {0, 0, 31, 0};
     scene.object(0).active = scene.object(1).active = 1.0f;
     scene.object(0).translate = 1.0f;
     scene.object(0).offsetX = 100.0f;
 
-    transformObjects(demo.scene, demo.shell.frameTicks);
-    shadeVertices(demo.scene);
-    sortFaces(demo.render, demo.scene);
-    drawDepthBuckets(demo.render, demo.scene, demo.assets.textureBank);
+    transformObjects(records, 0.0f);
+    shadeVertices(records);
+    sortFaces(scene.render(), records);
+    drawSortedFaces(scene.render(), records, scene.textureBank());
 
     const uint16_t A = scene.gouraud(quadrant[0], 31), B = scene.gouraud(quadrant[1], 31);
     const uint16_t C = scene.gouraud(quadrant[2], 31), D = scene.gouraud(quadrant[3], 31);

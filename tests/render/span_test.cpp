@@ -105,7 +105,7 @@ TEST_F(SpanProbe, NegativeCoordinatesReadAtMostOneSlotBeforeTheTexture) {
 class SpanPixels : public ::testing::Test {
 protected:
     SpanPixels() : texture(textureSlotTexels), row(320, 0) {
-        source = {texture.data(), scene.demo().render.gouraudTable, 320};
+        source = {texture.data(), scene.render().gouraudTable, 320};
     }
     template <SpanFiller filler>
     uint16_t draw(uint16_t texel, uint16_t under, int shadeFixed) {

@@ -1,7 +1,7 @@
 // Key paths: the cubic, the one-slide-per-step window, its random draws and the wandering offsets.
 #include <gtest/gtest.h>
 
-#include "support/laid_out_demo.h"
+#include "support/scene_records.h"
 
 namespace {
 
@@ -32,57 +32,60 @@ TEST(HermiteStep, BuiltInTablesAtKnownClocks) {
     for (const CubicCase& c : cases) EXPECT_EQ(evaluate(c.path, c.now), c.expected) << c.name;
 }
 
-// A laid-out demo: the object records and the three wandering paths of every object (A, B, A).
+// A scene with its blocks: the object records and the three wandering paths of every object
+// (A, B, A).
 struct PathDemo {
-    LaidOutDemo demo = laidOutDemo();
-    SceneObject* records = demo->scene.objectRecords;
-    KeyPath* paths = demo->scene.objectPaths;
+    std::unique_ptr<SceneRecords> r = std::make_unique<SceneRecords>();
+    SceneObject* records = r->scene.objectRecords;
+    KeyPath* paths = r->scene.objectPaths;
 };
 
 TEST(StepKeyPath, ReturnsTheValueBeforeTheClockMovesAndSlidesWhenItReachesTheSegmentEnd) {
     PathDemo d;
-    Demo& demo = *d.demo;
+    SceneRecords& r = *d.r;
+    float ticks = 0.0f;
     KeyPath path = keyPathA;
 
-    demo.shell.frameTicks = 49.5f;
-    EXPECT_EQ(stepKeyPath(path, demo.shell.frameTicks, demo.random), 70.0f);
+    ticks = 49.5f;
+    EXPECT_EQ(stepKeyPath(path, ticks, r.random), 70.0f);
     EXPECT_EQ(path.clock, 49.5f);
     EXPECT_EQ(path.keyTime[0], 0.0f) << "no slide before the end of the segment";
-    EXPECT_EQ(demo.random.state, 1u) << "no random number without a slide";
+    EXPECT_EQ(r.random.state, 1u) << "no random number without a slide";
 
     // Reaching exactly keyTime1 slides in the same step: new key first, then the new time.
     path = keyPathA;
-    demo.shell.frameTicks = 50.0f;
+    ticks = 50.0f;
     Random reference;
     const float newKey = static_cast<float>(reference.rand() % 100 + 40);
     const float newTime = 150.0f + static_cast<float>(reference.rand() % 30 + 20);
-    EXPECT_EQ(stepKeyPath(path, demo.shell.frameTicks, demo.random), 70.0f);
+    EXPECT_EQ(stepKeyPath(path, ticks, r.random), 70.0f);
     const KeyPath slid = {50, 100, 40, {70, 120, 130, newKey}, {50, 100, 150, newTime}, {}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(path.key[k], slid.key[k]) << "key " << k;
         EXPECT_EQ(path.keyTime[k], slid.keyTime[k]) << "key time " << k;
     }
-    EXPECT_EQ(demo.random.state, reference.state) << "exactly two draws";
+    EXPECT_EQ(r.random.state, reference.state) << "exactly two draws";
     // Continuous across the slide: the next evaluation starts on the old key2.
-    demo.shell.frameTicks = 0.0f;
-    EXPECT_EQ(stepKeyPath(path, demo.shell.frameTicks, demo.random), 120.0f);
+    ticks = 0.0f;
+    EXPECT_EQ(stepKeyPath(path, ticks, r.random), 120.0f);
 }
 
 TEST(StepKeyPath, AHugeStepSlidesOnceAndTheNextStepExtrapolates) {
     PathDemo d;
-    Demo& demo = *d.demo;
+    SceneRecords& r = *d.r;
+    float ticks = 0.0f;
     KeyPath path = keyPathA;
-    demo.shell.frameTicks = 200.0f;  // past keyTime2 and keyTime3
-    stepKeyPath(path, demo.shell.frameTicks, demo.random);
+    ticks = 200.0f;  // past keyTime2 and keyTime3
+    stepKeyPath(path, ticks, r.random);
     EXPECT_EQ(path.keyTime[0], 50.0f);
     EXPECT_EQ(path.keyTime[1], 100.0f);
     Random twoDraws;
     twoDraws.rand();
     twoDraws.rand();
-    EXPECT_EQ(demo.random.state, twoDraws.state);
+    EXPECT_EQ(r.random.state, twoDraws.state);
 
     const KeyPath before = path;
-    const float value = stepKeyPath(path, demo.shell.frameTicks, demo.random);
+    const float value = stepKeyPath(path, ticks, r.random);
     EXPECT_EQ(value, evaluate(before, 200.0f));  // t = 3 in the slid window
     EXPECT_NE(value, before.key[1]);
     EXPECT_NE(value, before.key[2]);
@@ -100,11 +103,10 @@ TEST(StepKeyPath, RecordRangeServesObjectPathsWhileSharedPathsUseTheirOwn) {
     const Case cases[] = {{"stepKeyPath", stepKeyPath, 7, 1000}, {"stepSharedPath", stepSharedPath, 100, 40}};
     for (const Case& c : cases) {
         PathDemo d;
-        d.demo->random.state = 12345;
+        d.r->random.state = 12345;
         Random reference{12345};
         KeyPath path = odd;
-        d.demo->shell.frameTicks = 10.0f;
-        c.step(path, d.demo->shell.frameTicks, d.demo->random);
+        c.step(path, 10.0f, d.r->random);
         EXPECT_EQ(path.key[3], static_cast<float>(reference.rand() % c.range + c.base)) << c.name;
         EXPECT_EQ(path.keyTime[3], 30.0f + static_cast<float>(reference.rand() % 30 + 20)) << c.name;
     }
@@ -112,14 +114,15 @@ TEST(StepKeyPath, RecordRangeServesObjectPathsWhileSharedPathsUseTheirOwn) {
 
 TEST(UpdateWander, OnlyWanderingObjectsStepTheirPathsInObjectAndAxisOrder) {
     PathDemo d;
-    Demo& demo = *d.demo;
+    SceneRecords& r = *d.r;
+    float ticks = 0.0f;
     d.records[2].wander = 1.0f;
     d.records[5].wander = 0.5f;  // any nonzero value is on
     d.records[4].offsetX = 33.0f;
     d.paths[5 * 3 + 1].range = 11.0f;  // half range 5.5 for object 5's offsetY
 
-    demo.shell.frameTicks = 0.0f;
-    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
+    ticks = 0.0f;
+    updateWander(r.scene, ticks, r.random);
     // The first frame: A, B, A at clock 0 (70, 120, 70) less half the range.
     EXPECT_EQ(d.records[2].offsetX, 20.0f);
     EXPECT_EQ(d.records[2].offsetY, 70.0f);
@@ -128,8 +131,8 @@ TEST(UpdateWander, OnlyWanderingObjectsStepTheirPathsInObjectAndAxisOrder) {
     EXPECT_EQ(d.records[4].offsetX, 33.0f) << "an object that does not wander keeps its offsets";
 
     // A frame that slides all six paths draws key then time for each, object 2 before 5.
-    demo.shell.frameTicks = 50.0f;
-    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
+    ticks = 50.0f;
+    updateWander(r.scene, ticks, r.random);
     Random reference;
     for (int object : {2, 5}) {
         for (int axis = 0; axis < 3; ++axis) {

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "support/laid_out_demo.h"
+#include "support/scene_records.h"
 
 namespace {
 
-// A demo laid out for the given objects, their triangles in objectTriangles.
+// A scene with its blocks laid out for the given objects, their triangles in objectTriangles.
 struct Mesh {
-    LaidOutDemo demo;
+    std::unique_ptr<SceneRecords> r;
     TriangleAttributeRecord* attributes;
     MeshTriangle* triangles;
     SceneObject* records;
@@ -24,8 +24,8 @@ struct Mesh {
             counts[i] = {object.first, static_cast<int32_t>(object.second.size())};
             objectTriangles.insert(objectTriangles.end(), object.second.begin(), object.second.end());
         }
-        demo = laidOutDemo(counts);
-        Scene& s = demo->scene;
+        r = std::make_unique<SceneRecords>(counts);
+        Scene& s = r->scene;
         std::copy(objectTriangles.begin(), objectTriangles.end(), s.objectTriangles);
         attributes = s.triangleAttributes;
         triangles = s.triangles;
@@ -39,8 +39,8 @@ TEST(SetUpMeshBuffers, CornersBecomeGlobalWhileTriangleIndicesStayLocal) {
                {2, {2, {}}},
                {3, {4, {{{3, 1, 0, 3}}}}},
                {28, {6, {{{5, 4, 1, 5}}}}}});
-    setUpMeshBuffers(mesh.demo->scene);
-    const Scene& s = mesh.demo->scene;
+    setUpMeshBuffers(mesh.r->scene);
+    const Scene& s = mesh.r->scene;
 
     const MeshTriangle& t = s.triangles[2];  // object 1's first triangle
     EXPECT_EQ(t.vertex0, 5);
@@ -61,18 +61,16 @@ TEST(SetUpMeshBuffers, CornersBecomeGlobalWhileTriangleIndicesStayLocal) {
     EXPECT_EQ(object1.vertexShades, s.vertexShades + 5);
     EXPECT_EQ(object1.triangles, s.triangles + 2);
     EXPECT_EQ(object1.triangleIndices, s.triangleIndices + 2);
-    EXPECT_EQ(object1.faceNodes, s.faceNodes + 3);
     EXPECT_EQ(object1.pointCount, 3);
     EXPECT_EQ(object1.triangleCount, 1);
 
-    // Object 0's views are the arrays' starts, except the face nodes, whose element 0 is spare.
+    // Object 0's views are the arrays' starts.
     EXPECT_EQ(s.meshBuffers[0].triangles, s.triangles);
-    EXPECT_EQ(s.meshBuffers[0].faceNodes, s.faceNodes + 1);
     // An object without triangles shares the next object's triangle view.
     EXPECT_EQ(s.meshBuffers[2].triangles, s.meshBuffers[3].triangles);
     EXPECT_EQ(s.meshBuffers[2].points, s.objectPoints + 8);
-    // The last triangle of the last object owns the last face node.
-    EXPECT_EQ(s.meshBuffers[28].faceNodes, s.faceNodes + s.totalTriangles);
+    // The last object's triangles end the array.
+    EXPECT_EQ(s.meshBuffers[28].triangles + s.meshBuffers[28].triangleCount, s.triangles + s.totalTriangles);
 }
 
 TEST(ApplyTriangleAttributes, DecodesBigEndianCoordinatesAndOffsets) {
@@ -99,7 +97,7 @@ TEST(ApplyTriangleAttributes, DecodesBigEndianCoordinatesAndOffsets) {
          0x300000},
     };
     for (int k = 0; k < 3; ++k) std::memcpy(mesh.attributes[k].bytes, cases[k].bytes, 20);
-    applyTriangleAttributes(mesh.demo->scene);
+    applyTriangleAttributes(mesh.r->scene);
     const int owners[] = {0, 0, 6};
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
@@ -117,7 +115,7 @@ TEST(ResetObjects, WritesTheDefaultsAndLeavesOtherSlotsAlone) {
         for (int n = 0; n < 128; ++n) slots[n] = 1000.0f * static_cast<float>(i) + static_cast<float>(n) + 0.5f;
         std::memcpy(&mesh.records[i], slots, sizeof slots);
     }
-    resetObjects(mesh.demo->scene);
+    resetObjects(mesh.r->scene);
     for (int i = 0; i < objectCount; ++i) {
         float slots[128];
         std::memcpy(slots, &mesh.records[i], sizeof slots);

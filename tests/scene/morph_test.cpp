@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "assets/animations.h"
 #include "support/captured_output.h"
-#include "support/laid_out_demo.h"
+#include "support/scene_records.h"
 
 namespace {
 
@@ -145,22 +146,22 @@ std::vector<ObjectCounts> morphCounts() {
     return counts;
 }
 
-// A laid-out demo whose object points all have w 77, reading the in-memory data directory.
+// A scene with its blocks whose object points all have w 77, reading the in-memory data directory.
 struct MorphDemo {
-    LaidOutDemo demo = laidOutDemo(morphCounts());
-    SceneObject* records = demo->scene.objectRecords;
-    Point4* points = demo->scene.objectPoints;
-    KeyPath* keys = demo->scene.morphKeys;
+    std::unique_ptr<SceneRecords> r = std::make_unique<SceneRecords>(morphCounts());
+    SceneObject* records = r->scene.objectRecords;
+    Point4* points = r->scene.objectPoints;
+    KeyPath* keys = r->scene.morphKeys;
 
     MorphDemo() {
-        for (int p = 0; p < demo->scene.totalPoints; ++p) points[p] = Point4{0, 0, 0, 77.0f};
-        demo->platform.files = fakeAccess();
+        for (int p = 0; p < r->scene.totalPoints; ++p) points[p] = Point4{0, 0, 0, 77.0f};
+        r->platform.files = fakeAccess();
     }
 
     // Loads the bank, keeping what it printed.
     Problem loadBank() {
         StdoutCapture capture;
-        const Problem problem = loadAnimationBank(demo->scene, demo->blocks, demo->platform);
+        const Problem problem = loadAnimationBank(r->scene, r->blocks, r->platform);
         printed = capture.finish();
         return problem;
     }
@@ -191,7 +192,7 @@ struct MorphDemo {
             o.morphShapeFirst = static_cast<float>(f.shape);
             o.morphGapBase = object == 2 ? 20.0f : 30.0f;
             o.morphGapRange = object == 2 ? 0.0f : 30.0f;
-            loadMorphKeys(demo->scene, f.shape);
+            loadMorphKeys(r->scene, f.shape);
         }
         for (int i = 0; i < 4; ++i) records[i].morphSelect = 1.0f;
     }
@@ -214,22 +215,21 @@ struct MorphDemo {
     }
 
     void step(float ticks) {
-        demo->shell.frameTicks = ticks;
-        updateMorph(demo->scene, ticks, demo->random);
+        updateMorph(r->scene, ticks, r->random);
     }
 
     std::string printed;
 };
 
-size_t offsetOf(const Demo& demo, int shape) {
-    return static_cast<size_t>(findShape(demo.scene, shape) - demo.scene.animationBank);
+size_t offsetOf(const SceneRecords& r, int shape) {
+    return static_cast<size_t>(findShape(r.scene, shape) - r.scene.animationBank);
 }
 
 TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
     writeGoodFiles();
     MorphDemo d;
     d.load();
-    const Scene& scene = d.demo->scene;
+    const Scene& scene = d.r->scene;
     EXPECT_EQ(d.printed, "2\n3\n2\n1\n2\n1672\n");
 
     size_t appended = 0;
@@ -243,13 +243,13 @@ TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
     EXPECT_EQ(std::memcmp(scene.animationBank + 26936, fakeFiles["data/3danim01"].bytes.data(),
                           fakeFiles["data/3danim01"].bytes.size()), 0);
 
-    EXPECT_EQ(offsetOf(*d.demo, 0), 0u);
-    EXPECT_EQ(offsetOf(*d.demo, -3), 0u) << "indices below 0 give the first block";
-    EXPECT_EQ(offsetOf(*d.demo, 6), 26936u);
-    EXPECT_EQ(offsetOf(*d.demo, 7), 26936u + 4 + 2 * 16);
+    EXPECT_EQ(offsetOf(*d.r, 0), 0u);
+    EXPECT_EQ(offsetOf(*d.r, -3), 0u) << "indices below 0 give the first block";
+    EXPECT_EQ(offsetOf(*d.r, 6), 26936u);
+    EXPECT_EQ(offsetOf(*d.r, 7), 26936u + 4 + 2 * 16);
     EXPECT_EQ(scene.shapeCount, 17);
     for (int s = 0; s <= 16; ++s) {
-        const uint8_t* block = findShape(d.demo->scene, s);
+        const uint8_t* block = findShape(d.r->scene, s);
         const int32_t count = s < 6 ? mainCounts[s] : numberedCounts[s - 6];
         int32_t stored;
         std::memcpy(&stored, block, 4);
@@ -265,7 +265,7 @@ TEST(LoadAnimations, ConvertsTheFirstFileAppendsTheOthersAndPrintsTheCounts) {
         }
     }
     // Past the last whole block the walk's end is returned: the empty start of the zero tail.
-    EXPECT_EQ(offsetOf(*d.demo, 40), 26936 + appended);
+    EXPECT_EQ(offsetOf(*d.r, 40), 26936 + appended);
 }
 
 // One way to spoil the data directory, and what start-up would then show: the counts printed and
@@ -352,7 +352,7 @@ TEST(UpdateMorph, FirstStepShowsTheSecondShapeAndApproachesTheFirst) {
     d.step(10.0f);
     const int firstTargets[4] = {1, 4, 11, 7};  // shape k + 1 of each fill
     for (int i = 0; i < 4; ++i) d.expectShape(i, firstTargets[i], "first step");
-    EXPECT_EQ(d.demo->random.state, 1u) << "no key reached yet, no random number";
+    EXPECT_EQ(d.r->random.state, 1u) << "no key reached yet, no random number";
 
     // Object 2 reaches its key at 20; the others are still on their way to shape k.
     d.step(39.5f);  // evaluated at clock 10, then the clock reaches 49.5
@@ -360,7 +360,7 @@ TEST(UpdateMorph, FirstStepShowsTheSecondShapeAndApproachesTheFirst) {
     EXPECT_NE(near.x, shapePointAt(1, 0).x);
     EXPECT_EQ(d.records[0].morphKeyTime0, 0.0f);
     EXPECT_EQ(d.records[2].morphKeyTime0, 20.0f);
-    EXPECT_EQ(d.demo->random.state, 1u) << "object 2 never draws a random gap";
+    EXPECT_EQ(d.r->random.state, 1u) << "object 2 never draws a random gap";
 }
 
 TEST(UpdateMorph, OneSlidePerStepWithRandomGapsInObjectOrder) {
@@ -376,7 +376,7 @@ TEST(UpdateMorph, OneSlidePerStepWithRandomGapsInObjectOrder) {
     const float gap0 = static_cast<float>(reference.rand() % 30 + 30);
     const float gap1 = static_cast<float>(reference.rand() % 30 + 30);
     const float gap3 = static_cast<float>(reference.rand() % 30 + 30);
-    EXPECT_EQ(d.demo->random.state, reference.state) << "objects 0, 1, 3 draw one each, 2 none";
+    EXPECT_EQ(d.r->random.state, reference.state) << "objects 0, 1, 3 draw one each, 2 none";
     const float expectedTimes[4][4] = {{50, 100, 150, 150 + gap0}, {50, 100, 150, 150 + gap1},
                                        {20, 40, 60, 80}, {50, 100, 150, 150 + gap3}};
     for (int i = 0; i < 4; ++i) {

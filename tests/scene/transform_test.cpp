@@ -26,11 +26,10 @@ protected:
         scene.object(0).active = 1.0f;
     }
     void frame(float ticks = 0.0f) {
-        scene.demo().shell.frameTicks = ticks;
-        transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
+        transformObjects(scene.scene(), ticks);
     }
     SceneObject& o() { return scene.object(0); }
-    const Point4& view(int i = 0) { return scene.demo().scene.viewPoints[i]; }
+    const Point4& view(int i = 0) { return scene.scene().viewPoints[i]; }
     RenderScene scene;
 };
 
@@ -68,7 +67,7 @@ TEST_F(Transform, AnInactiveObjectIsNotTouched) {
     o().active = 0.0f;
     o().angleZ = 20;
     o().spinZ = 3;
-    scene.demo().scene.viewPoints[0] = {1, 2, 3, 4};
+    scene.scene().viewPoints[0] = {1, 2, 3, 4};
     frame(5.0f);
     EXPECT_EQ(o().angleZ, 20.0f);
     EXPECT_EQ(o().angleZRad, 0.0f);
@@ -197,9 +196,9 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
     RenderScene scene({TestMesh{{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 0, 10, 0}}, {{0, 1, 2}}}});
     SceneObject& o = scene.object(0);
     o.active = o.lit = 1.0f;
-    transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
+    transformObjects(scene.scene(), 0.0f);
     for (int p = 0; p < 3; ++p) {
-        const Point4& n = scene.demo().scene.vertexNormals[p];
+        const Point4& n = scene.scene().vertexNormals[p];
         EXPECT_EQ(n.x, 0.0f);
         EXPECT_EQ(n.y, -31.0f);   // (10, 0, 0) x (-10, 0, 10); after the flip it would be +31
         EXPECT_EQ(n.z, 0.0f);
@@ -207,20 +206,20 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
 
     // Unlit for a frame: the view points move (the depth flipped) and the normals stay.
     o.lit = 0.0f;
-    transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
-    const Point4* v = scene.demo().scene.viewPoints;
+    transformObjects(scene.scene(), 0.0f);
+    const Point4* v = scene.scene().viewPoints;
     EXPECT_EQ(v[2].z, 320.0f);
-    EXPECT_EQ(scene.demo().scene.vertexNormals[0].y, -31.0f);
+    EXPECT_EQ(scene.scene().vertexNormals[0].y, -31.0f);
 
     // Lit but inactive: normals follow its last view points, those of the unlit frame, in which
     // the face turns the other way; nothing else moves. A second frame leaves them as they are.
     o.active = 0.0f;
     o.lit = 1.0f;
     o.spinZ = 10;
-    scene.demo().shell.frameTicks = 1.0f;
+    const float ticks = 1.0f;
     for (int frame = 0; frame < 2; ++frame) {
-        transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
-        EXPECT_EQ(scene.demo().scene.vertexNormals[0].y, 31.0f);
+        transformObjects(scene.scene(), ticks);
+        EXPECT_EQ(scene.scene().vertexNormals[0].y, 31.0f);
         EXPECT_EQ(o.angleZ, 0.0f);
         EXPECT_EQ(v[1].x, 10.0f);
         EXPECT_EQ(v[1].z, 330.0f);   // no depth flip either
@@ -228,9 +227,9 @@ TEST(TransformNormals, LitNormalsAreTakenBeforeTheDepthFlip) {
 
     // Active again, turned a little: new view points and new normals from them.
     o.active = 1.0f;
-    transformObjects(scene.demo().scene, scene.demo().shell.frameTicks);
-    EXPECT_LT(scene.demo().scene.vertexNormals[0].y, -30.0f);
-    EXPECT_GT(std::abs(scene.demo().scene.vertexNormals[0].x), 1.0f);
+    transformObjects(scene.scene(), ticks);
+    EXPECT_LT(scene.scene().vertexNormals[0].y, -30.0f);
+    EXPECT_GT(std::abs(scene.scene().vertexNormals[0].x), 1.0f);
 }
 
 }  // namespace

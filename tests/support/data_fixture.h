@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 using Bytes = std::vector<uint8_t>;
 

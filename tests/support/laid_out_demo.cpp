@@ -21,7 +21,7 @@ LaidOutDemo laidOutDemo(const std::vector<ObjectCounts>& counts) {
     const Problem problem = layOutBlocks(*demo);
     EXPECT_FALSE(problem) << problem.text;
     if (!counts.empty()) std::memcpy(scene.objectCounts, counts.data(), counts.size() * sizeof(ObjectCounts));
-    demo->shell.chunkyBuffer = static_cast<uint16_t*>(allocateMemory(demo->platform, chunkyBufferBytes));
+    attachChunkyBuffer(*demo, static_cast<uint16_t*>(allocateMemory(demo->platform, chunkyBufferBytes)));
     std::memset(demo->shell.chunkyBuffer, 0, chunkyBufferBytes);
     return demo;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "shell/demo.h"
+#include "run/demo.h"
 
 // Gives back every block of a laid-out demo, and its chunky buffer, before deleting it.
 struct ReleaseLaidOutDemo {

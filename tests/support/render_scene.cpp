@@ -11,10 +11,9 @@ std::vector<ObjectCounts> countsOf(const std::vector<TestMesh>& meshes) {
     return counts;
 }
 
-}  // namespace
-
-RenderScene::RenderScene(const std::vector<TestMesh>& meshes) : demo_(laidOutDemo(countsOf(meshes))) {
-    Scene& scene = demo_->scene;
+// Start-up's set-up of the meshes in the scene's records, every centre at (160, 100), and the
+// shade table.
+void setUpTestMeshes(Scene& scene, Renderer& render, const std::vector<TestMesh>& meshes) {
     int pointBase = 0, triangleBase = 0;
     for (const TestMesh& m : meshes) {
         for (const Point4& p : m.points) scene.objectPoints[pointBase++] = p;
@@ -30,21 +29,34 @@ RenderScene::RenderScene(const std::vector<TestMesh>& meshes) : demo_(laidOutDem
         scene.objectRecords[i].centerX = 160.0f;
         scene.objectRecords[i].centerY = 100.0f;
     }
-
-    Renderer& render = demo_->render;
-    render.renderTarget = demo_->shell.chunkyBuffer;
-    render.renderPitch = screenWidth;
     buildGouraudTable(render);
 }
 
+}  // namespace
+
+RenderScene::RenderScene(const std::vector<TestMesh>& meshes)
+    : records_(std::make_unique<SceneRecords>(countsOf(meshes))),
+      scene_(&records_->scene),
+      render_(&records_->render),
+      textureBank_(records_->textureBank()) {
+    setUpTestMeshes(*scene_, *render_, meshes);
+}
+
+RenderScene::RenderScene(const std::vector<TestMesh>& meshes, InDemo)
+    : demo_(laidOutDemo(countsOf(meshes))),
+      scene_(&demo_->scene),
+      render_(&demo_->render),
+      textureBank_(demo_->assets.textureBank) {
+    setUpTestMeshes(*scene_, *render_, meshes);
+}
+
 SpanSource RenderScene::spanSource() const {
-    const Renderer& render = demo_->render;
-    return {demo_->assets.textureBank + render.triangleRecord->textureOffset / 2, render.gouraudTable,
-            render.renderPitch};
+    const Renderer& render = *render_;
+    return {textureBank_ + render.triangleRecord->textureOffset / 2, render.gouraudTable, render.renderPitch};
 }
 
 void RenderScene::scanTriangleRecord() {
-    Renderer& render = demo_->render;
+    Renderer& render = *render_;
     scanTriangle(*render.triangleRecord, render.edgeRecords, spanSource(), render.renderTarget);
 }
 

@@ -2,7 +2,7 @@
 // linking any platform.
 #pragma once
 
-#include "shell/platform_hooks.h"
+#include "ground/platform_hooks.h"
 
 // Any file std::fopen opens for reading (no check for a regular file); size by seeking to the end.
 FileAccess standardFileAccess();

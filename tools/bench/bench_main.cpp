@@ -22,7 +22,7 @@
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "tunnel_version.h"
 
 namespace {
@@ -82,6 +82,7 @@ struct BenchDemo {
     void startUp() {
         SilencedStdout quiet;
         ::startUp(*demo);
+        beginFrames(*demo);
     }
 };
 
@@ -90,8 +91,6 @@ Demo& loadedDemo() {
     static BenchDemo* loaded = [] {
         auto* bench = new BenchDemo;
         bench->startUp();
-        bench->demo->render.renderTarget = bench->demo->shell.chunkyBuffer;
-        bench->demo->render.renderPitch = screenWidth;
         return bench;
     }();
     return *loaded->demo;
@@ -137,10 +136,9 @@ void BM_WholeSequence(benchmark::State& state) {
         const double cpuStart = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
         int lastPartFrames = 0;
         for (int64_t frame = 0; lastPartFrames < framesOfLastPart; ++frame) {
-            demo.shell.frameTicks = frame == 0 ? 0.0f : 1.0f;
             const int part = static_cast<int>(demo.sequence.partNumber);
             const double start = secondsOf(CLOCK_MONOTONIC);
-            drawFrame(demo);
+            drawFrame(demo, frame == 0 ? 0.0f : 1.0f);
             const double seconds = secondsOf(CLOCK_MONOTONIC) - start;
             bench.milliseconds += 20;
             benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
@@ -191,8 +189,7 @@ void BM_WorkersSideBySide(benchmark::State& state) {
                 Demo& demo = *bench[k].demo;
                 const double start = secondsOf(CLOCK_MONOTONIC);
                 for (int64_t f = frame; f < frame + turnFrames; ++f) {
-                    demo.shell.frameTicks = f == 0 ? 0.0f : 1.0f;
-                    drawFrame(demo);
+                    drawFrame(demo, f == 0 ? 0.0f : 1.0f);
                     bench[k].milliseconds += 20;
                 }
                 seconds[k] += secondsOf(CLOCK_MONOTONIC) - start;
@@ -240,9 +237,8 @@ BENCHMARK(BM_BuildGouraudTable)->Unit(benchmark::kMillisecond);
 
 void BM_WaterStep(benchmark::State& state) {
     Demo& demo = loadedDemo();
-    demo.shell.frameTicks = 1.0f;
     for (auto _ : state) {
-        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random);
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, 1.0f, demo.random);
         benchmark::ClobberMemory();
     }
 }
@@ -362,11 +358,10 @@ BENCHMARK_CAPTURE(BM_ScanTriangle, half_screen, halfScreenTriangle)->Unit(benchm
 // The logo fade at half brightness, the clock held still.
 void BM_FadeInLogo(benchmark::State& state) {
     Demo& demo = loadedDemo();
-    demo.shell.frameTicks = 0.0f;
     for (auto _ : state) {
         demo.sequence.partNumber = -4.0f;
         demo.sequence.partClock = 128.0f;
-        fadeInLogo(demo.sequence.partClock, demo.shell.frameTicks, demo.assets.fadePicture, demo.shell.chunkyBuffer);
+        fadeInLogo(demo.sequence.partClock, 0.0f, demo.assets.fadePicture, demo.shell.chunkyBuffer);
         benchmark::ClobberMemory();
     }
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/loop_variants.h"
-#include "shell/platform_hooks.h"
-#include "tools/capture/frame_log.h"
+#include "ground/loop_variants.h"
+#include "ground/platform_hooks.h"
+#include "platform/frame_log/frame_log.h"
 
 // Exit statuses of the tool's own failures; start-up keeps the demo's statuses (22, 66, 67).
 constexpr int captureExitUsage = 2;   // a bad command line

@@ -8,7 +8,7 @@
 #include <png.h>
 #endif
 
-#include "shell/shell.h"
+#include "run/run.h"
 #include "tools/capture/capture.h"
 
 namespace {

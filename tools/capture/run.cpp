@@ -16,8 +16,8 @@
 #include "platform/posix/files.h"
 #include "platform/posix/memory.h"
 #include "platform/threads/worker_threads.h"
-#include "shell/demo.h"
-#include "shell/music.h"
+#include "run/demo.h"
+#include "run/music.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -264,8 +264,7 @@ int runCapture(const CaptureOptions& options) {
     startUp(*demo);
     warmUp.join();
     demo->platform.exit = {};
-    if (!startMusic(demo->platform.sound)) exitDemo(*demo, "memory error", exitMemory);
-    demo->shell.counter.secondStart = timeGetTime(demo->platform.clock);
+    if (const int status = beginRun(*demo); status != exitSuccess) finishRun(*demo, status);
 
     auto failRun = [&](int status, const std::string& problem) {
         discardOutputs(out);
@@ -298,10 +297,8 @@ int runCapture(const CaptureOptions& options) {
         }
 
         // The demo's frame loop, with the clock advanced by the frame's ticks beforehand.
-        demo->shell.frameTicks = ticks;
         advanceClock(clock, ticks);
-        demo->shell.frameStart = timeGetTime(demo->platform.clock);
-        drawFrame(*demo);
+        drawFrame(*demo, ticks);
         if (readsPictures) {
             copyChunkyBuffer(*demo, picture.data());
             if (!writeFrame(out, frame, ticks, *demo, picture.data(), why) ||

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/shell.h"
+#include "run/run.h"
 #include "tools/capture/capture.h"
 
 extern char** environ;

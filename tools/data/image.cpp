@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/rgb565.h"
+#include "ground/rgb565.h"
 
 namespace datamaker {
 

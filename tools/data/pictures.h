@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "shell/shell.h"
+#include "run/run.h"
 #include "tools/data/byte_writer.h"
 #include "tools/data/image.h"
 #include "tools/data/text.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/memory/memory_files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 

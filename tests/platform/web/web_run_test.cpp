@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/web/web_run.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ struct Seen {
 };
 Seen* seen = nullptr;
 
-void recordDraw(Demo& demo) {
-    seen->ticks.push_back(demo.shell.frameTicks);
-    seen->frameStarts.push_back(demo.shell.frameStart);
+void recordDraw(Demo& demo, float ticks) {
+    seen->ticks.push_back(ticks);
+    seen->frameStarts.push_back(readClock(demo.platform.clock));
 }
 
 class WebFrameLoop : public ::testing::Test {

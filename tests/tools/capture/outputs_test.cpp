@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/openmpt/module_render.h"
-#include "shell/shell.h"
+#include "run/run.h"
 #include "support/data_fixture.h"
 #include "tools/capture/capture.h"
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "capture_support.h"
-#include "shell/shell.h"
+#include "run/run.h"
 #include "support/data_fixture.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/blocks.h"
+#include "ground/blocks.h"
 #include "support/standard_files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "support/captured_output.h"
 #include "support/data_fixture.h"
 #include "tools/data/builders.h"
@@ -287,18 +287,16 @@ TEST_F(GeneratedData, NameFramesAndDigitsAreDistinctPicturesWithClearBorders) {
 // additive blend over such a pixel, never from the opaque filler, so it marks the undrawn.
 TEST_F(GeneratedData, EveryFrameOfTheRunCoversTheScreen) {
     const uint16_t untouched = 0x0020;
-    demo_->shell.frameTicks = 0.0f;
     int frame = 0;
     while (demo_->sequence.partNumber < 10.0f && frame < 2000) {
         std::fill(demo_->shell.chunkyBuffer, demo_->shell.chunkyBuffer + screenPixels, untouched);
         float part = demo_->sequence.partNumber;
-        drawFrame(*demo_);
+        drawFrame(*demo_, frame == 0 ? 0.0f : 10.0f);
         int left = 0;
         for (int i = 0; i < screenPixels; ++i) left += demo_->shell.chunkyBuffer[i] == untouched;
         if (part >= -1.0f) {
             EXPECT_EQ(left, 0) << "frame " << frame << " of part " << part;
         }
-        demo_->shell.frameTicks = 10.0f;
         ++frame;
     }
     EXPECT_EQ(demo_->sequence.partNumber, 10.0f);
@@ -317,10 +315,8 @@ TEST_F(GeneratedData, NormalsSaidToFollowTheViewPointsAreTheOnesThePassMakes) {
     }
     Scene& scene = demo.scene;
     int left = 0;   // frames in which a lit object that is not active kept its normals
-    demo.shell.frameTicks = 0.0f;
     for (int frame = 0; demo.sequence.partNumber < 10.0f && frame < 2000; ++frame) {
-        drawFrame(demo);
-        demo.shell.frameTicks = 10.0f;
+        drawFrame(demo, frame == 0 ? 0.0f : 10.0f);
         bool kept = false;
         for (int i = 0; i < objectCount; ++i) {
             if (!scene.normalsFollowViewPoints[i]) continue;

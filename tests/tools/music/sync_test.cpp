@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/posix/files.h"
-#include "shell/demo.h"
+#include "run/demo.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -58,18 +58,16 @@ std::vector<Change> pictureChanges() {
   ::dup2(savedOutput, STDOUT_FILENO);
   ::close(savedOutput);
   ::close(nowhere);
-  demo->shell.counter.secondStart = timeGetTime(demo->platform.clock);
+  beginFrames(*demo);
 
   std::vector<Change> changes;
   // Far more frames than the run needs to reach its last part.
   for (int64_t frame = 0; frame < 20000 && demo->sequence.partNumber != kLastPart; ++frame) {
     const float ticks = frame == 0 ? 0.0f : 1.0f;
-    demo->shell.frameTicks = ticks;
     advanceClock(clock, ticks);
-    demo->shell.frameStart = timeGetTime(demo->platform.clock);
     const float part = demo->sequence.partNumber;
     const int32_t name = demo->effects.sprite.spriteFrame;
-    drawFrame(*demo);
+    drawFrame(*demo, ticks);
     const double seconds = static_cast<double>(clock.now) / 1000.0;
     if (demo->sequence.partNumber != part)
       changes.push_back({"part " + partName(part) + " -> " + partName(demo->sequence.partNumber), frame, seconds, true});
