@@ -20,6 +20,11 @@ constexpr int renderRows = 200;          // rows the polygons are clipped to, wh
 constexpr int renderColumns = 320;       // columns of the target (its pitch); the sort files no
                                          // face that lies wholly beside them
 
+// The rows are drawn in bands, a few for each worker so that a thread that comes free takes the
+// next band: a worker the system puts aside then holds up little.
+constexpr int32_t bandsPerWorker = 2;
+constexpr int32_t maxBands = bandsPerWorker * maxWorkers;
+
 // Sizes of the renderer's blocks.
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
 constexpr size_t depthBucketBytes = depthBucketCount * sizeof(FaceNode*) > 10240 ? depthBucketCount * sizeof(FaceNode*)
@@ -67,13 +72,10 @@ struct Renderer {
     uint16_t* renderTarget = nullptr;
     int32_t renderPitch = 0;
     // Drawing work per screen row in the last frame drawn by several workers, and the first row
-    // of each worker's band for the next (worker w draws rows bandStart[w] to bandStart[w + 1] - 1).
+    // of each band for the next (band b is rows bandStart[b] to bandStart[b + 1] - 1). Bands
+    // never change what is drawn.
     uint32_t rowWork[renderRows] = {};
-    int32_t bandStart[maxWorkers + 1] = {};
-    // The work each worker drew per nanosecond, over recent frames; 0 until the pool has timed
-    // it. Processors of one machine run at different speeds when other programs share them, so
-    // each band is sized to its worker's speed. Bands never change what is drawn.
-    double workerSpeed[maxWorkers] = {};
+    int32_t bandStart[maxBands + 1] = {};
 };
 
 // Fills the shade table: every 15-bit colour at every level.
@@ -94,9 +96,8 @@ void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* text
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers);
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
                       const ShownRows& shown);
-// Splits the rows into one band per worker, each with a share of the last frame's work in
-// proportion to its worker's speed (equal shares until every speed is known), and starts
-// counting the work afresh.
-void shareRows(Renderer& render, int32_t workers);
-// Notes each worker's speed on the band it drew, from the pool's timing of the drawing job.
-void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers);
+// Splits the rows into the given number of bands (at most maxBands), each with an even share of
+// the last frame's work, and starts counting the work afresh.
+void shareRows(Renderer& render, int32_t bands);
+// The bands a pool of that many workers draws in.
+int32_t bandsFor(int32_t workers);

@@ -1,9 +1,12 @@
-// Worker threads over std::thread: a spin of up to a millisecond, then a sleep on a condition variable.
+// Worker threads over std::thread: parts taken from one counter, waits that spin a while and
+// then sleep on a condition variable, and spin much less while other programs want the processors.
 #include "platform/threads/worker_threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -15,9 +18,23 @@ namespace {
 // times with under a millisecond between, and waking a sleeping thread can take a tenth of a
 // millisecond on a virtual machine, longer than the work; a frame shown every 16 ms still lets
 // the threads sleep between frames.
-constexpr std::chrono::microseconds spinTime{1000};
+constexpr int64_t quietSpinNanoseconds = 1000000;
+// While the machine is busy a wait checks only this long before it sleeps: a thread that spins
+// uses up its share of a processor that other programs want too, and is then put aside in the
+// middle of a part while the frame waits for it. A thread that mostly sleeps is the one the
+// system runs first when it is woken.
+constexpr int64_t busySpinNanoseconds = 20000;
+// Two looks at the clock this far apart mean the thread was put aside in between; waits stay
+// short for this long afterwards.
+constexpr int64_t putAsideNanoseconds = 200000;
+constexpr int64_t busyNanoseconds = 250000000;
 // Checks of the clock are spread out: one every this many looks at the condition.
 constexpr int checksPerClockRead = 16;
+
+int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // What a spinning thread does between two looks. On x86 a pause, which tells the processor that
 // this is a wait: giving the processor up is a system call, which on a virtual machine costs
@@ -33,80 +50,158 @@ inline void pauseBetweenLooks() {
 
 }  // namespace
 
+void WorkerThreads::noteBusyMachine(int64_t now) { busyUntil_.store(now + busyNanoseconds, std::memory_order_relaxed); }
+
+bool WorkerThreads::machineBusy(int64_t now) const { return now < busyUntil_.load(std::memory_order_relaxed); }
+
 template <typename Done>
-void WorkerThreads::await(Done done) {
-    const auto giveUp = std::chrono::steady_clock::now() + spinTime;
+bool WorkerThreads::spinUntil(Done done) {
+    const int64_t start = nowNanoseconds();
+    int64_t last = start;
     for (int check = 1;; ++check) {
-        if (done()) return;
+        if (done()) return true;
         pauseBetweenLooks();
-        if (check % checksPerClockRead == 0 && std::chrono::steady_clock::now() >= giveUp) break;
+        if (check % checksPerClockRead != 0) continue;
+        const int64_t now = nowNanoseconds();
+        if (now - last > putAsideNanoseconds) noteBusyMachine(now);
+        last = now;
+        if (now - start >= (machineBusy(now) ? busySpinNanoseconds : quietSpinNanoseconds)) return false;
     }
+}
+
+// Counting itself among the sleepers before it looks at the condition, and the waker changing
+// the condition before it looks at the sleepers, no wake-up is lost: one of the two sees the other.
+template <typename Done>
+void WorkerThreads::sleepUntil(Done done, std::condition_variable& signal, std::atomic<int32_t>& sleepers) {
     std::unique_lock<std::mutex> lock(sleepLock_);
-    sleeping_.wait(lock, done);
+    sleepers.fetch_add(1);
+    signal.wait(lock, done);
+    sleepers.fetch_sub(1);
 }
 
-// Taking the lock orders the change before any sleeper's next check of it, so no wake-up is lost.
-void WorkerThreads::wake() {
+// Taking the lock orders the change before the sleeper's next look at it.
+void WorkerThreads::wakeOne(std::condition_variable& signal, const std::atomic<int32_t>& sleepers) {
+    if (sleepers.load() == 0) return;
     { std::lock_guard<std::mutex> lock(sleepLock_); }
-    sleeping_.notify_all();
+    signal.notify_one();
 }
 
-WorkerThreads::WorkerThreads(int32_t count) : count_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count) {
-    threads_.reserve(static_cast<size_t>(count_ - 1));
-    for (int32_t w = 1; w < count_; ++w) threads_.emplace_back([this, w] { serve(w); });
+std::thread WorkerThreads::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread)
+    : asked_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count) {
+    threads_.reserve(static_cast<size_t>(asked_ - 1));
+    for (int32_t w = 1; w < asked_; ++w) {
+        try {
+            threads_.push_back(makeThread([this] { serve(); }));
+        } catch (const std::system_error& error) {
+            startFailure_ = error.what();
+            break;
+        }
+    }
+    count_ = 1 + static_cast<int32_t>(threads_.size());
 }
 
 WorkerThreads::~WorkerThreads() {
-    stop_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    wake();
+    stop_.store(true);
+    generation_.fetch_add(1);
+    { std::lock_guard<std::mutex> lock(sleepLock_); }
+    jobSignal_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
 WorkerPool WorkerThreads::pool() {
-    return {count_, &WorkerThreads::run, this, jobNanoseconds_, &WorkerThreads::start, &WorkerThreads::finish};
+    return {count_, &WorkerThreads::run, this, &WorkerThreads::start, &WorkerThreads::finish};
 }
 
-void WorkerThreads::work(int32_t worker) {
-    const auto start = std::chrono::steady_clock::now();
-    job_(context_, worker);
-    const auto took = std::chrono::steady_clock::now() - start;
-    jobNanoseconds_[worker] = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
-}
-
-void WorkerThreads::handOut(WorkerJob job, void* context) {
+void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {
     job_ = job;
     context_ = context;
-    pending_.store(count_ - 1, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    wake();
+    done_.store(0, std::memory_order_relaxed);
+    claim_.store(static_cast<uint64_t>(parts) << 32, std::memory_order_release);
+    generation_.fetch_add(1);
+    wakeOne(jobSignal_, jobSleepers_);
 }
 
-void WorkerThreads::run(void* self, WorkerJob job, void* context) {
+bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts) {
+    uint64_t word = claim_.load(std::memory_order_acquire);
+    for (;;) {
+        parts = static_cast<int32_t>(word >> 32);
+        const int32_t next = static_cast<int32_t>(word & 0xFFFFFFFFu);
+        if (next >= parts) return false;
+        const int32_t takers = 1 + spinning_.load(std::memory_order_relaxed);
+        const int32_t run = std::max(1, (parts - next) / (2 * takers));
+        if (claim_.compare_exchange_weak(word, word + static_cast<uint64_t>(run), std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+            first = next;
+            end = next + run;
+            return true;
+        }
+    }
+}
+
+void WorkerThreads::takeParts(bool wakeAnother) {
+    int32_t first = 0, end = 0, parts = 0;
+    while (take(first, end, parts)) {
+        // Threads asleep wake one another, each as it finds parts left, so that no thread pays
+        // for waking them all.
+        if (wakeAnother && end < parts) wakeOne(jobSignal_, jobSleepers_);
+        wakeAnother = false;
+        job_(context_, first, end);
+        if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
+    }
+}
+
+void WorkerThreads::awaitParts() {
+    const int32_t parts = static_cast<int32_t>(claim_.load(std::memory_order_relaxed) >> 32);
+    auto done = [&] { return done_.load() == parts; };
+    if (!spinUntil(done)) sleepUntil(done, doneSignal_, doneSleepers_);
+}
+
+void WorkerThreads::run(void* self, WorkerJob job, void* context, int32_t parts) {
     auto& threads = *static_cast<WorkerThreads*>(self);
-    threads.handOut(job, context);
-    threads.work(0);
-    finish(self);
+    if (threads.started_ || threads.count_ == 1) {
+        job(context, 0, parts);
+        return;
+    }
+    threads.publish(job, context, parts);
+    threads.takeParts(false);
+    threads.awaitParts();
 }
 
-void WorkerThreads::start(void* self, WorkerJob job, void* context) {
-    static_cast<WorkerThreads*>(self)->handOut(job, context);
+void WorkerThreads::start(void* self, WorkerJob job, void* context, int32_t parts) {
+    auto& threads = *static_cast<WorkerThreads*>(self);
+    threads.publish(job, context, parts);
+    threads.started_ = true;
 }
 
 void WorkerThreads::finish(void* self) {
     auto& threads = *static_cast<WorkerThreads*>(self);
-    threads.await([&] { return threads.pending_.load(std::memory_order_acquire) == 0; });
+    threads.takeParts(false);
+    threads.awaitParts();
+    threads.started_ = false;
 }
 
-void WorkerThreads::serve(int32_t worker) {
+void WorkerThreads::serve() {
     uint32_t seen = 0;
+    auto newJob = [&] { return generation_.load() != seen; };
     for (;;) {
-        await([&] { return generation_.load(std::memory_order_acquire) != seen; });
-        seen = generation_.load(std::memory_order_acquire);
-        if (stop_.load(std::memory_order_relaxed)) return;
-        work(worker);
-        if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) wake();
+        spinning_.fetch_add(1, std::memory_order_relaxed);
+        const bool spun = spinUntil(newJob);
+        spinning_.fetch_sub(1, std::memory_order_relaxed);
+        if (!spun) sleepUntil(newJob, jobSignal_, jobSleepers_);
+        seen = generation_.load();
+        if (stop_.load()) return;
+        takeParts(true);
     }
+}
+
+std::string threadsNotStarted(const WorkerThreads& threads) {
+    if (threads.startFailure().empty()) return {};
+    const std::string why = " (" + threads.startFailure() + ")";
+    if (threads.count() == 1) return "drawing with one thread: no other thread could be started" + why;
+    return "drawing with " + std::to_string(threads.count()) + " threads of " + std::to_string(threads.asked()) +
+           ": no more could be started" + why;
 }
 
 int32_t workersFromEnvironment() {
