@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <time.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -28,12 +29,29 @@ constexpr int64_t busySpinNanoseconds = 20000;
 // short for this long afterwards.
 constexpr int64_t putAsideNanoseconds = 200000;
 constexpr int64_t busyNanoseconds = 250000000;
+// A thread put aside in the middle of a part held the frame up: it sits the jobs out for a while,
+// so that it holds nothing while the processors are wanted elsewhere; first briefly, twice as
+// long each time it is put aside again soon after, and briefly again once it has gone a second
+// without.
+constexpr int64_t shortestSitOut = 16000000;
+constexpr int64_t longestSitOut = 512000000;
+constexpr int64_t forgiveNanoseconds = 1000000000;
 // Checks of the clock are spread out: one every this many looks at the condition.
 constexpr int checksPerClockRead = 16;
 
 int64_t nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// The processor time this thread has had, where the system keeps it finely enough; elsewhere
+// the wall clock's time, so that a thread is never found put aside.
+int64_t threadNanoseconds(int64_t wall) {
+#if defined(__linux__)
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+#endif
+    return wall;
 }
 
 // What a spinning thread does between two looks. On x86 a pause, which tells the processor that
@@ -55,7 +73,7 @@ void WorkerThreads::noteBusyMachine(int64_t now) { busyUntil_.store(now + busyNa
 bool WorkerThreads::machineBusy(int64_t now) const { return now < busyUntil_.load(std::memory_order_relaxed); }
 
 template <typename Done>
-bool WorkerThreads::spinUntil(Done done) {
+bool WorkerThreads::spinUntil(Done done, bool& putAside) {
     const int64_t start = nowNanoseconds();
     int64_t last = start;
     for (int check = 1;; ++check) {
@@ -63,7 +81,10 @@ bool WorkerThreads::spinUntil(Done done) {
         pauseBetweenLooks();
         if (check % checksPerClockRead != 0) continue;
         const int64_t now = nowNanoseconds();
-        if (now - last > putAsideNanoseconds) noteBusyMachine(now);
+        if (now - last > putAsideNanoseconds) {
+            noteBusyMachine(now);
+            putAside = true;
+        }
         last = now;
         if (now - start >= (machineBusy(now) ? busySpinNanoseconds : quietSpinNanoseconds)) return false;
     }
@@ -107,6 +128,7 @@ WorkerThreads::~WorkerThreads() {
     generation_.fetch_add(1);
     { std::lock_guard<std::mutex> lock(sleepLock_); }
     jobSignal_.notify_all();
+    asideSignal_.notify_all();
     for (std::thread& t : threads_) t.join();
 }
 
@@ -123,14 +145,14 @@ void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {
     wakeOne(jobSignal_, jobSleepers_);
 }
 
-bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts) {
+bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts, bool one) {
     uint64_t word = claim_.load(std::memory_order_acquire);
     for (;;) {
         parts = static_cast<int32_t>(word >> 32);
         const int32_t next = static_cast<int32_t>(word & 0xFFFFFFFFu);
         if (next >= parts) return false;
         const int32_t takers = 1 + spinning_.load(std::memory_order_relaxed);
-        const int32_t run = std::max(1, (parts - next) / (2 * takers));
+        const int32_t run = one ? 1 : std::max(1, (parts - next) / (2 * takers));
         if (claim_.compare_exchange_weak(word, word + static_cast<uint64_t>(run), std::memory_order_acq_rel,
                                          std::memory_order_acquire)) {
             first = next;
@@ -140,22 +162,41 @@ bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts) {
     }
 }
 
-void WorkerThreads::takeParts(bool wakeAnother) {
+void WorkerThreads::takeParts() {
     int32_t first = 0, end = 0, parts = 0;
-    while (take(first, end, parts)) {
-        // Threads asleep wake one another, each as it finds parts left, so that no thread pays
-        // for waking them all.
-        if (wakeAnother && end < parts) wakeOne(jobSignal_, jobSleepers_);
-        wakeAnother = false;
+    while (take(first, end, parts, false)) {
         job_(context_, first, end);
         if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
     }
 }
 
+bool WorkerThreads::helpWithParts() {
+    int32_t first = 0, end = 0, parts = 0;
+    bool wakeAnother = true;
+    while (take(first, end, parts, true)) {
+        // Threads asleep wake one another, each as it finds parts left, so that no thread pays
+        // for waking them all.
+        if (wakeAnother && end < parts) wakeOne(jobSignal_, jobSleepers_);
+        wakeAnother = false;
+        const int64_t wall = nowNanoseconds();
+        const int64_t processor = threadNanoseconds(wall);
+        job_(context_, first, end);
+        const int64_t wallAfter = nowNanoseconds();
+        const bool putAside = (wallAfter - wall) - (threadNanoseconds(wallAfter) - processor) > putAsideNanoseconds;
+        if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
+        if (putAside) {
+            noteBusyMachine(wallAfter);
+            return true;
+        }
+    }
+    return false;
+}
+
 void WorkerThreads::awaitParts() {
     const int32_t parts = static_cast<int32_t>(claim_.load(std::memory_order_relaxed) >> 32);
     auto done = [&] { return done_.load() == parts; };
-    if (!spinUntil(done)) sleepUntil(done, doneSignal_, doneSleepers_);
+    bool putAside = false;
+    if (!spinUntil(done, putAside)) sleepUntil(done, doneSignal_, doneSleepers_);
 }
 
 void WorkerThreads::run(void* self, WorkerJob job, void* context, int32_t parts) {
@@ -165,7 +206,7 @@ void WorkerThreads::run(void* self, WorkerJob job, void* context, int32_t parts)
         return;
     }
     threads.publish(job, context, parts);
-    threads.takeParts(false);
+    threads.takeParts();
     threads.awaitParts();
 }
 
@@ -177,22 +218,38 @@ void WorkerThreads::start(void* self, WorkerJob job, void* context, int32_t part
 
 void WorkerThreads::finish(void* self) {
     auto& threads = *static_cast<WorkerThreads*>(self);
-    threads.takeParts(false);
+    threads.takeParts();
     threads.awaitParts();
     threads.started_ = false;
 }
 
 void WorkerThreads::serve() {
     uint32_t seen = 0;
+    int64_t asideUntil = 0;
+    int64_t sitOut = shortestSitOut;
+    int64_t lastPutAside = 0;
     auto newJob = [&] { return generation_.load() != seen; };
     for (;;) {
+        if (asideUntil != 0) {
+            // Sitting out: asleep, and not among the threads that wake one another.
+            std::unique_lock<std::mutex> lock(sleepLock_);
+            const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(asideUntil));
+            asideSignal_.wait_until(lock, until, [&] { return stop_.load(); });
+            asideUntil = 0;
+        }
+        bool putAside = false;
         spinning_.fetch_add(1, std::memory_order_relaxed);
-        const bool spun = spinUntil(newJob);
+        const bool spun = spinUntil(newJob, putAside);
         spinning_.fetch_sub(1, std::memory_order_relaxed);
         if (!spun) sleepUntil(newJob, jobSignal_, jobSleepers_);
         seen = generation_.load();
         if (stop_.load()) return;
-        takeParts(true);
+        if (putAside || helpWithParts()) {
+            const int64_t now = nowNanoseconds();
+            sitOut = now - lastPutAside > forgiveNanoseconds ? shortestSitOut : std::min(2 * sitOut, longestSitOut);
+            lastPutAside = now;
+            asideUntil = now + sitOut;
+        }
     }
 }
 

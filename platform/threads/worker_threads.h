@@ -42,17 +42,19 @@ private:
     void publish(WorkerJob job, void* context, int32_t parts);
     // Takes a run of the parts left: about an even share for each thread that may be taking
     // them, at least one; false when none are left.
-    bool take(int32_t& first, int32_t& end, int32_t& parts);
-    // Does runs of parts until none are left; wakeAnother: wakes a sleeping thread when the
-    // first run leaves parts.
-    void takeParts(bool wakeAnother);
+    bool take(int32_t& first, int32_t& end, int32_t& parts, bool one);
+    // The caller's share: runs of parts until none are left.
+    void takeParts();
+    // Another thread's: one part at a time until none are left, or until the system has put the
+    // thread aside in the middle of one (the result).
+    bool helpWithParts();
     // Returns once every part of the current job has returned.
     void awaitParts();
     void serve();
     // A wait: looks at done() for a while (shorter while the machine is busy) and says whether it
-    // came to hold; then sleeps on the signal until it does, counted among its sleepers.
+    // came to hold, noting when the system put the thread aside meanwhile; then sleeps on the signal until it does, counted among its sleepers.
     template <typename Done>
-    bool spinUntil(Done done);
+    bool spinUntil(Done done, bool& putAside);
     template <typename Done>
     void sleepUntil(Done done, std::condition_variable& signal, std::atomic<int32_t>& sleepers);
     void wakeOne(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
@@ -79,6 +81,7 @@ private:
     std::mutex sleepLock_;
     std::condition_variable jobSignal_;      // threads waiting for a job
     std::condition_variable doneSignal_;     // the caller waiting for the last part
+    std::condition_variable asideSignal_;    // threads sitting jobs out, until stopped
     std::atomic<int32_t> jobSleepers_{0};
     std::atomic<int32_t> doneSleepers_{0};
     std::vector<std::thread> threads_;
