@@ -240,16 +240,24 @@ int runCapture(const CaptureOptions& options) {
     // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
     OfflineSound sound;
-    WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment());
+    WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment(),
+                          options.makeThread ? options.makeThread : WorkerThreads::startThread);
+    const std::string fewerThreads = threadsNotStarted(workers);
+    if (!fewerThreads.empty()) std::fprintf(stderr, "tunnel-capture: %s\n", fewerThreads.c_str());
     auto demo = std::make_unique<Demo>();
     demo->platform.memory = startUpAllocator();
     demo->platform.files = posixFileAccess();
     demo->platform.clock = virtualClockSource(clock);
     demo->platform.sound = offlineSoundLibrary(sound);
     demo->platform.workers = workers.pool();
-    // The module player's one-time set-up on a thread of its own while the data loads. An exit
-    // before the music starts waits for it: the process must not end under a running thread.
-    std::thread warmUp(warmUpModulePlayer);
+    // The module player's one-time set-up on a thread of its own while the data loads (where a
+    // thread can be made; otherwise the first use makes it). An exit before the music starts
+    // waits for it: the process must not end under a running thread.
+    std::thread warmUp;
+    try {
+        warmUp = std::thread(warmUpModulePlayer);
+    } catch (const std::system_error&) {
+    }
     demo->platform.exit = {[](void* thread, int status) {
                                auto& running = *static_cast<std::thread*>(thread);
                                if (running.joinable()) running.join();
@@ -257,7 +265,7 @@ int runCapture(const CaptureOptions& options) {
                            },
                            &warmUp};
     startUp(*demo);
-    warmUp.join();
+    if (warmUp.joinable()) warmUp.join();
     demo->platform.exit = {};
     if (!startMusic(demo->platform.sound)) exitDemo(*demo, "memory error", exitMemory);
     demo->shell.counter.secondStart = timeGetTime(demo->platform.clock);

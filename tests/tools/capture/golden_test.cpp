@@ -5,6 +5,8 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <system_error>
 #include <random>
 #include <sstream>
 
@@ -63,7 +65,8 @@ std::map<std::string, GoldenRun> readGoldenList() {
 // on a two-core machine would do as well; any count must give the same frames).
 int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
 
-void compareWithGolden(const std::string& ticks, int32_t workers) {
+void compareWithGolden(const std::string& ticks, int32_t workers,
+                       const std::function<std::thread(std::function<void()>)>& makeThread = {}) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
@@ -73,6 +76,7 @@ void compareWithGolden(const std::string& ticks, int32_t workers) {
     options.runDir = TUNNEL_RUN_DIR;
     options.quiet = true;
     options.workers = workers;
+    options.makeThread = makeThread;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
     // In the build tree, not the shared temporary folder: builds of other checkouts on the same
     // machine run this test too.
@@ -124,6 +128,19 @@ TEST(GoldenFrames, WholeRunAtFiveTicksAFrame) { compareWithGolden("5", 1); }
 TEST(GoldenFrames, WholeRunsDrawnBySeveralWorkers) {
     compareWithGolden("1", severalWorkers());
     compareWithGolden("5", severalWorkers());
+}
+
+// A pool whose threads could not all be made (none of them, or some) draws what one worker does.
+TEST(GoldenFrames, PoolsShortOfThreadsDrawTheSameFrames) {
+    for (const int made : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << made << " threads made of 5");
+        auto count = std::make_shared<int>(0);
+        compareWithGolden("5", 6, [count, made](std::function<void()> body) {
+            if (*count == made) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++*count;
+            return std::thread(std::move(body));
+        });
+    }
 }
 
 // On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the
