@@ -216,7 +216,11 @@ void discardOutputs(Outputs& out) {
 
 }  // namespace
 
-int runCapture(const CaptureOptions& options) {
+namespace {
+
+// The capture's steps; making names what they are making, for a failure to allocate it.
+int captureSteps(const CaptureOptions& options, const char*& making) {
+    making = "the tick schedule";
     std::string why;
     char cwdBuffer[4096];
     if (::getcwd(cwdBuffer, sizeof cwdBuffer) == nullptr)
@@ -231,6 +235,7 @@ int runCapture(const CaptureOptions& options) {
         return fail(captureExitUsage, options.tickFile + " has ticks for " + std::to_string(schedule.length()) +
                                           " frames, fewer than --frames " + std::to_string(options.frames));
 
+    making = "the outputs";
     Outputs out;
     if (!resolveOutputs(options, startDir, out, why)) return fail(captureExitOutput, why);
     if (!options.runDir.empty() && ::chdir(options.runDir.c_str()) != 0)
@@ -240,6 +245,7 @@ int runCapture(const CaptureOptions& options) {
     // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
     OfflineSound sound;
+    making = "the worker threads";
     WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment(),
                           options.makeThread ? options.makeThread : WorkerThreads::startThread);
     const std::string fewerThreads = threadsNotStarted(workers);
@@ -275,6 +281,7 @@ int runCapture(const CaptureOptions& options) {
         releaseDemo(*demo);
         return fail(status, problem);
     };
+    making = "the outputs";
     if (!openOutputs(out, why)) return failRun(captureExitOutput, why);
 
     const bool untilEndPart = options.frames < 0;
@@ -291,6 +298,7 @@ int runCapture(const CaptureOptions& options) {
     bool inEndPart = false;
     double endPartStart = 0.0;
     int64_t frame = 0;
+    making = "the frames' pictures";
     for (; frameLimit < 0 || frame < frameLimit; ++frame) {
         const float ticks = schedule.ticksFor(frame);
         if (untilEndPart) {
@@ -326,9 +334,22 @@ int runCapture(const CaptureOptions& options) {
                                                                           : schedule.ticksFor(frame - 1);
     if (lastTicks == 0.0f) lastTicks = 1.0f;
     const int64_t endMilliseconds = tickSumMilliseconds(clock.tickSum + static_cast<double>(lastTicks));
+    making = "the music and the video";
     if (!finishOutputs(out, endMilliseconds, sound.module, why)) return failRun(captureExitOutput, why);
 
     stopMusic(demo->platform.sound);
     releaseDemo(*demo);
     return 0;
+}
+
+}  // namespace
+
+int runCapture(const CaptureOptions& options) {
+    const char* making = "the capture";
+    try {
+        return captureSteps(options, making);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tunnel-capture: memory ran out while making %s\n", making);
+        return exitMemory;
+    }
 }
