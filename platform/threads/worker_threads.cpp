@@ -151,7 +151,10 @@ bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts, bool one)
         parts = static_cast<int32_t>(word >> 32);
         const int32_t next = static_cast<int32_t>(word & 0xFFFFFFFFu);
         if (next >= parts) return false;
-        const int32_t takers = 1 + spinning_.load(std::memory_order_relaxed);
+        // Half an even share of what is left for each thread about, so that those who finish
+        // first take more; a thread alone takes a few long runs.
+        const int32_t takers =
+            1 + spinning_.load(std::memory_order_relaxed) + working_.load(std::memory_order_relaxed);
         const int32_t run = one ? 1 : std::max(1, (parts - next) / (2 * takers));
         if (claim_.compare_exchange_weak(word, word + static_cast<uint64_t>(run), std::memory_order_acq_rel,
                                          std::memory_order_acquire)) {
@@ -244,7 +247,10 @@ void WorkerThreads::serve() {
         if (!spun) sleepUntil(newJob, jobSignal_, jobSleepers_);
         seen = generation_.load();
         if (stop_.load()) return;
-        if (putAside || helpWithParts()) {
+        working_.fetch_add(1, std::memory_order_relaxed);
+        const bool putAsideInPart = !putAside && helpWithParts();
+        working_.fetch_sub(1, std::memory_order_relaxed);
+        if (putAside || putAsideInPart) {
             const int64_t now = nowNanoseconds();
             sitOut = now - lastPutAside > forgiveNanoseconds ? shortestSitOut : std::min(2 * sitOut, longestSitOut);
             lastPutAside = now;

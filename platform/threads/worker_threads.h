@@ -40,8 +40,8 @@ private:
     static void finish(void* self);
     // Makes the job's parts the ones to take and wakes a sleeping thread to take them.
     void publish(WorkerJob job, void* context, int32_t parts);
-    // Takes a run of the parts left: about an even share for each thread that may be taking
-    // them, at least one; false when none are left.
+    // Takes a run of the parts left (one part when asked for one): about half an even share for
+    // each thread taking them or looking for them, at least one; false when none are left.
     bool take(int32_t& first, int32_t& end, int32_t& parts, bool one);
     // The caller's share: runs of parts until none are left.
     void takeParts();
@@ -74,6 +74,7 @@ private:
     std::atomic<uint32_t> generation_{0};    // bumped for every job (and to stop)
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> spinning_{0};       // threads looking for parts without sleeping
+    std::atomic<int32_t> working_{0};        // threads taking parts of a job
     std::atomic<int64_t> busyUntil_{0};      // steady-clock nanoseconds; see noteBusyMachine
     bool started_ = false;                   // a started job not yet finished (caller's only)
     // The sleep after the spin: a mutex and condition variables rather than std::atomic::wait,
