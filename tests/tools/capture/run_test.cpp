@@ -199,6 +199,10 @@ TEST(CaptureRun, WithoutThreadsTheRunDrawsWithOneAndEndsWell) {
     limited.directory = TUNNEL_RUN_DIR;
     limited.oneProcess = true;
     limited.timeoutSeconds = 300;
+#if TUNNEL_SANITIZE
+    // The leak check at exit runs on a thread of its own, which this process may not make.
+    limited.setEnv = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+#endif
     const ChildResult run =
         runChild({std::string(TUNNEL_RUN_DIR) + "/tunnel-capture", "--quiet", "--ticks", "5", "--workers", "4",
                   "--log", folder + "/limited.tsv"},
