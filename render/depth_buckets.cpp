@@ -214,7 +214,7 @@ void shareRows(Renderer& render, int32_t bands) {
     for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
 }
 
-int32_t bandsFor(int32_t workers) { return std::min(bandsPerWorker * workers, maxBands); }
+int32_t bandsFor(int32_t workers) { return std::min((3 * workers + 1) / 2, maxBands); }
 
 void drawDepthBuckets(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
     for (int32_t i = 0; i < render.drawCount; ++i) drawFace(render, scene, textureBank, render.drawOrder[i]);

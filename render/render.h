@@ -20,10 +20,10 @@ constexpr int renderRows = 200;          // rows the polygons are clipped to, wh
 constexpr int renderColumns = 320;       // columns of the target (its pitch); the sort files no
                                          // face that lies wholly beside them
 
-// The rows are drawn in bands, a few for each worker so that a thread that comes free takes the
-// next band: a worker the system puts aside then holds up little.
-constexpr int32_t bandsPerWorker = 2;
-constexpr int32_t maxBands = bandsPerWorker * maxWorkers;
+// The rows are drawn in bands, more than there are workers so that a thread that comes free
+// takes the next band (a worker the system puts aside then holds up little), but not many more:
+// every band walks all the faces and sets up again those that cross into it.
+constexpr int32_t maxBands = (3 * maxWorkers + 1) / 2;
 
 // Sizes of the renderer's blocks.
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);

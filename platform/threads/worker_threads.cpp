@@ -1,5 +1,5 @@
 // Worker threads over std::thread: parts taken from one counter, waits that spin a while and
-// then sleep on a condition variable, and spin much less while other programs want the processors.
+// then sleep on a condition variable, threads that sit jobs out while the system puts them aside.
 #include "platform/threads/worker_threads.h"
 
 #include <algorithm>
@@ -19,20 +19,17 @@ namespace {
 // times with under a millisecond between, and waking a sleeping thread can take a tenth of a
 // millisecond on a virtual machine, longer than the work; a frame shown every 16 ms still lets
 // the threads sleep between frames.
-constexpr int64_t quietSpinNanoseconds = 1000000;
-// While the machine is busy a wait checks only this long before it sleeps: a thread that spins
-// uses up its share of a processor that other programs want too, and is then put aside in the
-// middle of a part while the frame waits for it. A thread that mostly sleeps is the one the
-// system runs first when it is woken.
-constexpr int64_t busySpinNanoseconds = 20000;
-// Two looks at the clock this far apart mean the thread was put aside in between; waits stay
-// short for this long afterwards.
+constexpr int64_t spinNanoseconds = 1000000;
+// A thread put aside lately looks only this long: spinning, it uses up its share of a processor
+// that other programs want too and is then put aside in the middle of a part while the frame
+// waits for it; a thread that mostly sleeps is the one the system runs first when it is woken.
+constexpr int64_t wantedSpinNanoseconds = 20000;
+// Two looks at the clock this far apart mean the thread was put aside in between.
 constexpr int64_t putAsideNanoseconds = 200000;
-constexpr int64_t busyNanoseconds = 250000000;
-// A thread put aside in the middle of a part held the frame up: it sits the jobs out for a while,
-// so that it holds nothing while the processors are wanted elsewhere; first briefly, twice as
-// long each time it is put aside again soon after, and briefly again once it has gone a second
-// without.
+// A thread put aside in the middle of a part held the frame up, and one put aside while it
+// waited is where that happens next: it sits the jobs out for a while, so that it holds nothing
+// while the processors are wanted elsewhere; first briefly, twice as long each time it is put
+// aside again soon after, and briefly again once it has gone a second without.
 constexpr int64_t shortestSitOut = 16000000;
 constexpr int64_t longestSitOut = 512000000;
 constexpr int64_t forgiveNanoseconds = 1000000000;
@@ -68,12 +65,8 @@ inline void pauseBetweenLooks() {
 
 }  // namespace
 
-void WorkerThreads::noteBusyMachine(int64_t now) { busyUntil_.store(now + busyNanoseconds, std::memory_order_relaxed); }
-
-bool WorkerThreads::machineBusy(int64_t now) const { return now < busyUntil_.load(std::memory_order_relaxed); }
-
 template <typename Done>
-bool WorkerThreads::spinUntil(Done done, bool& putAside) {
+bool WorkerThreads::spinUntil(Done done, int64_t spinLimit, bool& putAside) {
     const int64_t start = nowNanoseconds();
     int64_t last = start;
     for (int check = 1;; ++check) {
@@ -81,12 +74,9 @@ bool WorkerThreads::spinUntil(Done done, bool& putAside) {
         pauseBetweenLooks();
         if (check % checksPerClockRead != 0) continue;
         const int64_t now = nowNanoseconds();
-        if (now - last > putAsideNanoseconds) {
-            noteBusyMachine(now);
-            putAside = true;
-        }
+        if (now - last > putAsideNanoseconds) putAside = true;
         last = now;
-        if (now - start >= (machineBusy(now) ? busySpinNanoseconds : quietSpinNanoseconds)) return false;
+        if (now - start >= spinLimit) return false;
     }
 }
 
@@ -176,21 +166,28 @@ void WorkerThreads::takeParts() {
 bool WorkerThreads::helpWithParts() {
     int32_t first = 0, end = 0, parts = 0;
     bool wakeAnother = true;
+    // The processor time is read once a job and after a part that took long (a system call each
+    // time): the time since the last reading bounds the part's from above.
+    int64_t processor = 0;
     while (take(first, end, parts, true)) {
-        // Threads asleep wake one another, each as it finds parts left, so that no thread pays
-        // for waking them all.
-        if (wakeAnother && end < parts) wakeOne(jobSignal_, jobSleepers_);
-        wakeAnother = false;
         const int64_t wall = nowNanoseconds();
-        const int64_t processor = threadNanoseconds(wall);
+        if (wakeAnother) {
+            // Threads asleep wake one another, each as it finds parts left, so that no thread
+            // pays for waking them all.
+            if (end < parts) wakeOne(jobSignal_, jobSleepers_);
+            processor = threadNanoseconds(wall);
+            wakeAnother = false;
+        }
         job_(context_, first, end);
         const int64_t wallAfter = nowNanoseconds();
-        const bool putAside = (wallAfter - wall) - (threadNanoseconds(wallAfter) - processor) > putAsideNanoseconds;
-        if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
-        if (putAside) {
-            noteBusyMachine(wallAfter);
-            return true;
+        bool putAside = false;
+        if (wallAfter - wall > putAsideNanoseconds) {
+            const int64_t processorAfter = threadNanoseconds(wallAfter);
+            putAside = (wallAfter - wall) - (processorAfter - processor) > putAsideNanoseconds;
+            processor = processorAfter;
         }
+        if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
+        if (putAside) return true;
     }
     return false;
 }
@@ -199,7 +196,7 @@ void WorkerThreads::awaitParts() {
     const int32_t parts = static_cast<int32_t>(claim_.load(std::memory_order_relaxed) >> 32);
     auto done = [&] { return done_.load() == parts; };
     bool putAside = false;
-    if (!spinUntil(done, putAside)) sleepUntil(done, doneSignal_, doneSleepers_);
+    if (!spinUntil(done, spinNanoseconds, putAside)) sleepUntil(done, doneSignal_, doneSleepers_);
 }
 
 void WorkerThreads::run(void* self, WorkerJob job, void* context, int32_t parts) {
@@ -242,7 +239,8 @@ void WorkerThreads::serve() {
         }
         bool putAside = false;
         spinning_.fetch_add(1, std::memory_order_relaxed);
-        const bool spun = spinUntil(newJob, putAside);
+        const bool wanted = lastPutAside != 0 && nowNanoseconds() - lastPutAside < forgiveNanoseconds;
+        const bool spun = spinUntil(newJob, wanted ? wantedSpinNanoseconds : spinNanoseconds, putAside);
         spinning_.fetch_sub(1, std::memory_order_relaxed);
         if (!spun) sleepUntil(newJob, jobSignal_, jobSleepers_);
         seen = generation_.load();

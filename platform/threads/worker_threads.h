@@ -51,17 +51,13 @@ private:
     // Returns once every part of the current job has returned.
     void awaitParts();
     void serve();
-    // A wait: looks at done() for a while (shorter while the machine is busy) and says whether it
-    // came to hold, noting when the system put the thread aside meanwhile; then sleeps on the signal until it does, counted among its sleepers.
+    // A wait: looks at done() for up to spinLimit nanoseconds and says whether it came to hold,
+    // noting when the system put the thread aside meanwhile; then sleeps on the signal until it does, counted among its sleepers.
     template <typename Done>
-    bool spinUntil(Done done, bool& putAside);
+    bool spinUntil(Done done, int64_t spinLimit, bool& putAside);
     template <typename Done>
     void sleepUntil(Done done, std::condition_variable& signal, std::atomic<int32_t>& sleepers);
     void wakeOne(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
-    // Notes that a waiting thread was put aside by the system: other programs want the
-    // processors, and for a while waits give them up sooner.
-    void noteBusyMachine(int64_t now);
-    bool machineBusy(int64_t now) const;
 
     int32_t count_ = 1;
     int32_t asked_ = 1;
@@ -75,7 +71,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int32_t> spinning_{0};       // threads looking for parts without sleeping
     std::atomic<int32_t> working_{0};        // threads taking parts of a job
-    std::atomic<int64_t> busyUntil_{0};      // steady-clock nanoseconds; see noteBusyMachine
     bool started_ = false;                   // a started job not yet finished (caller's only)
     // The sleep after the spin: a mutex and condition variables rather than std::atomic::wait,
     // whose fallback on platforms without futexes (mingw's) can lose a wake-up.
