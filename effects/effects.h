@@ -1,7 +1,6 @@
 // State of the screen effects: the water ripple, the title pictures and the name sprite.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,15 +21,6 @@ constexpr int nameSpritePixelBytes = 4;
 constexpr int nameSpriteFrames = 5;
 constexpr size_t nameSpriteFrameBytes = size_t{nameSpriteWidth} * nameSpriteHeight * nameSpritePixelBytes;
 
-// The rows of a running step of the wave that no worker has taken yet, first << 16 | end. A
-// copied record has no step running, so a copy starts empty.
-struct RowsLeft {
-    std::atomic<uint32_t> packed{0};
-    RowsLeft() = default;
-    RowsLeft(const RowsLeft&) {}
-    RowsLeft& operator=(const RowsLeft&) { return *this; }
-};
-
 // The wave's row loop (see waveRowVariants).
 using WaveRow = void (*)(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest,
                          int32_t& highest);
@@ -42,14 +32,36 @@ struct WavePass {
     const uint16_t* bank;       // the texture bank seen from the start of its guard slot
     int64_t sourceStart;        // the source slot's first texel counted from there
     uint16_t* target;           // the target slot
-    int32_t workers;
     int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
     int32_t* rowHighest;
-    RowsLeft* rowsLeft;
     WaveRow waveRow;            // the row loop of the water's loop set
 };
 
 constexpr int dropsPerBatch = 10;
+// The rows of a step the other threads may take in any order are cut into this many parts.
+constexpr int32_t waterPassParts = 32;
+
+// How a step of the wave runs. With one thread, or a pool that cannot start work and go on, the
+// step is made within waterStep: its rows by the calling thread, or shared out over the pool's
+// threads (the heights of all rows first, then the texels, in order when a row may read the
+// target slot). With a pool that can, waterStep hands the step to the other threads and returns
+// while they make it (runningOnOthers): in waterPassParts parts when the rows do not depend on
+// one another, else in one. The drops drawn meanwhile are held back (heldDrops, the first cell
+// of each) and finishWater lands them, once the calling thread has made the parts nobody took.
+struct WaveSchedule {
+    bool runningOnOthers = false;
+    WavePass running{};
+    int32_t parts = 1;
+    int32_t heldDrops[dropsPerBatch] = {};
+    int32_t heldDropCount = 0;
+
+    // Starts the step on the other threads, in that many parts; false when the pool cannot.
+    bool start(const WorkerPool& workers, const WavePass& pass, int32_t passParts);
+    // Rows of parts first..end-1 of the running step.
+    void operator()(int32_t first, int32_t end) const;
+    // Returns once the running step is made, true when there was one.
+    bool finish(const WorkerPool& workers);
+};
 
 struct Water {
     int32_t* waterHeightsA = nullptr;
@@ -69,15 +81,7 @@ struct Water {
     // that made them and the drops since: they bound how far a step's reads can be displaced.
     int64_t currentHeightBound = 0;
     int64_t previousHeightBound = 0;
-    // A step running on the other workers, and the drops drawn meanwhile (the first cell of
-    // each), which land when it has finished. When no row of the step can read its target slot,
-    // the rows do not depend on one another and the caller takes some of them (rowsShared).
-    bool passRunning = false;
-    bool rowsShared = false;
-    WavePass runningPass{};
-    RowsLeft rowsLeft;
-    int32_t heldDrops[dropsPerBatch] = {};
-    int32_t heldDropCount = 0;
+    WaveSchedule schedule;
 };
 
 struct Title {
@@ -104,10 +108,10 @@ struct Effects {
 // the wave are shared among its workers; the result is the same.
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float ticks, Random& random,
                const WorkerPool& workers = WorkerPool{});
-// Where the pool can run a job on its other workers while the caller goes on, the step above
-// leaves its wave to them and returns: the target slot and the heights are the step's only
-// once finishWater has returned, which takes rows of the wave itself when their order cannot
-// matter. Before that the caller must not use the pool.
+// Where the pool can run a job on its other threads while the caller goes on, the step above
+// leaves its wave to them and returns (see WaveSchedule): the target slot and the heights are
+// the step's only once finishWater has returned, which makes the parts of the wave no other
+// thread has taken. Until then the pool is busy, and work run on it is done by the caller alone.
 void finishWater(Water& water, const WorkerPool& workers);
 // Whether no read of a step can reach the target slot, so that its rows may be made in any
 // order: the source slot's texels displaced by as much as heights of the given bounds can give

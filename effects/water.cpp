@@ -97,8 +97,8 @@ void dropOnce(Water& water, Random& random) {
     int x = random.rand() % 255;
     int y = random.rand() % 255;
     const int cell = y * fieldStride + x;
-    if (water.passRunning) {
-        water.heldDrops[water.heldDropCount++] = cell;
+    if (water.schedule.runningOnOthers) {
+        water.schedule.heldDrops[water.schedule.heldDropCount++] = cell;
     } else {
         landDrop(water, cell);
     }
@@ -167,36 +167,7 @@ void copyTexels(const WavePass& pass, int row, ReadOf readOf, int32_t lowest, in
     }
 }
 
-// Worker w of n takes rows w * 256 / n up to (w + 1) * 256 / n.
-int firstRowOf(const WavePass& pass, int32_t worker) { return worker * waterRows / pass.workers; }
-
-// Several workers: first the heights of every row and the bounds of its reads...
-void waveHeightsJob(void* context, int32_t worker) {
-    const WavePass& pass = *static_cast<const WavePass*>(context);
-    if (worker >= pass.workers) return;
-    alignas(16) int32_t readColumn[fieldStride];
-    for (int row = firstRowOf(pass, worker); row < firstRowOf(pass, worker + 1); ++row)
-        waveHeights(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
-}
-
-// The texels of rows whose heights are made, each read column taken again from its height as
-// the texel is copied.
-void copyRows(const WavePass& pass, int firstRow, int endRow) {
-    for (int row = firstRow; row < endRow; ++row) {
-        const int32_t* h = pass.next + passFirstCell + row * fieldStride;
-        auto readOf = [h](int column) { return column + (h[column] >> displacementShift); };
-        copyTexels(pass, row, readOf, pass.rowLowest[row], pass.rowHighest[row]);
-    }
-}
-
-// ...then the texels, once no row reads the target slot that another row writes.
-void copyTexelsJob(void* context, int32_t worker) {
-    const WavePass& pass = *static_cast<const WavePass*>(context);
-    if (worker >= pass.workers) return;
-    copyRows(pass, firstRowOf(pass, worker), firstRowOf(pass, worker + 1));
-}
-
-// Rows first..end-1 as one worker makes them: each row's texels right after its heights.
+// Rows first..end-1 of the step, in order: each row's texels right after its heights.
 void passRows(const WavePass& pass, int first, int end) {
     alignas(16) int32_t readColumn[fieldStride];
     for (int row = first; row < end; ++row) {
@@ -207,36 +178,23 @@ void passRows(const WavePass& pass, int first, int end) {
     }
 }
 
-void wholePass(const WavePass& pass) { passRows(pass, 0, waterRows); }
+// Part p of n: rows p * 256 / n up to (p + 1) * 256 / n.
+int firstRowOf(int32_t part, int32_t parts) { return part * waterRows / parts; }
 
-// Rows are taken a few at a time, from the top by the workers running the step, from the
-// bottom by the thread that joins it; each take is one exchange on the packed first and end.
-constexpr uint32_t rowsPerTake = 8;
+// The heights of every row and the bounds of its reads, without the texels...
+void waveHeightRows(const WavePass& pass, int first, int end) {
+    alignas(16) int32_t readColumn[fieldStride];
+    for (int row = first; row < end; ++row) waveHeights(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
+}
 
-bool takeRows(const WavePass& pass, bool fromBottom, int& first, int& end) {
-    std::atomic<uint32_t>& rowsLeft = pass.rowsLeft->packed;
-    uint32_t left = rowsLeft.load(std::memory_order_relaxed);
-    for (;;) {
-        const uint32_t top = left >> 16, bottom = left & 0xFFFF;
-        if (top >= bottom) return false;
-        const uint32_t taken = std::min(rowsPerTake, bottom - top);
-        const uint32_t rest = fromBottom ? top << 16 | (bottom - taken) : (top + taken) << 16 | bottom;
-        if (rowsLeft.compare_exchange_weak(left, rest, std::memory_order_relaxed)) {
-            first = static_cast<int>(fromBottom ? bottom - taken : top);
-            end = first + static_cast<int>(taken);
-            return true;
-        }
+// ...then the texels of rows whose heights are made, each read column taken again from its
+// height as the texel is copied.
+void copyRows(const WavePass& pass, int firstRow, int endRow) {
+    for (int row = firstRow; row < endRow; ++row) {
+        const int32_t* h = pass.next + passFirstCell + row * fieldStride;
+        auto readOf = [h](int column) { return column + (h[column] >> displacementShift); };
+        copyTexels(pass, row, readOf, pass.rowLowest[row], pass.rowHighest[row]);
     }
-}
-
-void takeAndPassRows(const WavePass& pass, bool fromBottom) {
-    int first, end;
-    while (takeRows(pass, fromBottom, first, end)) passRows(pass, first, end);
-}
-
-// The step on worker 1 while the frame goes on: every row in order, unless the caller joins.
-void wholePassJob(void* context, int32_t worker) {
-    if (worker == 1) takeAndPassRows(*static_cast<const WavePass*>(context), false);
 }
 
 // A bound on every new height from the rows' read bounds: column + (h >> 5) lies in
@@ -264,7 +222,7 @@ bool readsTarget(const WavePass& pass, int64_t targetStart) {
 
 // One step of the wave: the new heights overwrite the older field, which becomes the current
 // one, and every new height displaces the read of its texel from the source slot.
-void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
+void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& pool) {
     const int32_t* current = water.currentField;
     int32_t* next = water.previousField;
     water.currentField = next;
@@ -278,32 +236,29 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& workers) {
                         textureBank - textureSlotTexels,
                         (static_cast<int64_t>(water.waterSourceSlot) + 1) * textureSlotTexels,
                         textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
-                        workerCount(workers),
                         water.rowLowest,
                         water.rowHighest,
-                        &water.rowsLeft,
                         loopOfSet(waveRowVariants, water.loops)};
-    if (pass.workers > 1) {
-        // Where the pool can, worker 1 makes the rows from the top while the calling thread goes
-        // on with the frame; finishWater makes rows from the bottom when their order cannot
-        // matter, then waits for the rest.
-        water.runningPass = pass;
-        water.rowsLeft.packed.store(waterRows, std::memory_order_relaxed);
-        if (startOnOtherWorkers(workers, wholePassJob, &water.runningPass)) {
-            water.passRunning = true;
-            water.rowsShared = independent;
-            return;
-        }
-        runOnWorkers(workers, waveHeightsJob, const_cast<WavePass*>(&pass));
+    const int32_t workers = workerCount(pool);
+    if (workers == 1) {
+        passRows(pass, 0, waterRows);
+    } else if (water.schedule.start(pool, pass, independent ? waterPassParts : 1)) {
+        // The other threads make the rows while the calling thread goes on with the frame: in
+        // any order when no row reads the target slot, otherwise all in one part, in order.
+        return;
+    } else {
+        runParts(pool, workers, [&](int32_t first, int32_t end) {
+            waveHeightRows(pass, firstRowOf(first, workers), firstRowOf(end, workers));
+        });
         const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
         if (!readsTarget(pass, targetStart)) {
-            runOnWorkers(workers, copyTexelsJob, const_cast<WavePass*>(&pass));
+            runParts(pool, workers, [&](int32_t first, int32_t end) {
+                copyRows(pass, firstRowOf(first, workers), firstRowOf(end, workers));
+            });
         } else {
             // Rows read what earlier rows of this step wrote: copy them one after another.
             copyRows(pass, 0, waterRows);
         }
-    } else {
-        wholePass(pass);
     }
     water.currentHeightBound = madeHeightBound(water);
 }
@@ -325,14 +280,28 @@ bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBo
 }
 
 void finishWater(Water& water, const WorkerPool& workers) {
-    if (!water.passRunning) return;
-    if (water.rowsShared) takeAndPassRows(water.runningPass, true);
-    finishOnOtherWorkers(workers);
-    water.passRunning = false;
-    water.rowsShared = false;
+    if (!water.schedule.finish(workers)) return;
     water.currentHeightBound = madeHeightBound(water);
-    for (int i = 0; i < water.heldDropCount; ++i) landDrop(water, water.heldDrops[i]);
-    water.heldDropCount = 0;
+    for (int i = 0; i < water.schedule.heldDropCount; ++i) landDrop(water, water.schedule.heldDrops[i]);
+    water.schedule.heldDropCount = 0;
+}
+
+bool WaveSchedule::start(const WorkerPool& workers, const WavePass& pass, int32_t passParts) {
+    running = pass;
+    parts = passParts;
+    runningOnOthers = startParts(workers, parts, *this);
+    return runningOnOthers;
+}
+
+void WaveSchedule::operator()(int32_t first, int32_t end) const {
+    passRows(running, firstRowOf(first, parts), firstRowOf(end, parts));
+}
+
+bool WaveSchedule::finish(const WorkerPool& workers) {
+    if (!runningOnOthers) return false;
+    finishParts(workers);
+    runningOnOthers = false;
+    return true;
 }
 
 void waterStep(Water& water, Scene& scene, uint16_t* textureBank, float frameTicks, Random& random,

@@ -53,18 +53,4 @@ int32_t workerCount(const WorkerPool& workers) {
     return workers.count < maxWorkers ? workers.count : maxWorkers;
 }
 
-void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context) {
-    if (workerCount(workers) == 1) {
-        job(context, 0);
-        return;
-    }
-    workers.run(workers.pool, job, context);
-}
-
-bool startOnOtherWorkers(const WorkerPool& workers, WorkerJob job, void* context) {
-    if (workerCount(workers) == 1 || workers.start == nullptr || workers.finish == nullptr) return false;
-    workers.start(workers.pool, job, context);
-    return true;
-}
-
-void finishOnOtherWorkers(const WorkerPool& workers) { workers.finish(workers.pool); }
+void finishParts(const WorkerPool& workers) { workers.finish(workers.pool); }

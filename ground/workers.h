@@ -1,41 +1,67 @@
-// Work spread over the threads the platform provides: every worker runs the same job on its own
-// share (rows of the screen or of the water), all of them done before the frame goes on.
+// Work shared out over the threads the platform provides. A job is cut into parts numbered 0 to
+// parts - 1 and each part is done exactly once, by whichever thread comes for it first (the
+// calling thread among them), a run of neighbouring parts at a time. What a part does depends
+// on its number alone, never on the thread that does it, so every way the parts are shared out
+// gives the same result, and a thread the system has put aside holds up no part it has not begun.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 constexpr int32_t maxWorkers = 16;
 
-// A job gets its context and the number of the worker running it, 0..count-1.
-using WorkerJob = void (*)(void* context, int32_t worker);
+// A job does parts first..end-1 (first < end) in one call.
+using WorkerJob = void (*)(void* context, int32_t first, int32_t end);
 
-// The platform's worker threads. run calls job once for every worker, the calling thread being
-// worker 0, and returns when all have returned. With no run function (or a count of 1) the core
-// works alone on the calling thread, making no thread.
+// The platform's worker threads. Without a run function (or with a count of 1) the core works
+// alone on the calling thread, making no thread.
 struct WorkerPool {
-    int32_t count = 1;
-    void (*run)(void* pool, WorkerJob job, void* context) = nullptr;
+    int32_t count = 1;   // threads that take parts, the calling thread included
+    // Does parts 0..parts-1 of the job and returns when every one has returned. While a job
+    // started below is running the pool is busy: the calling thread then does every part itself.
+    void (*run)(void* pool, WorkerJob job, void* context, int32_t parts) = nullptr;
     void* pool = nullptr;
-    // When the pool measures it: how long each worker spent on its part of the last job run, in
-    // nanoseconds (count entries). The core uses it only to share out work, never in a result.
-    const uint64_t* jobNanoseconds = nullptr;
-    // When the pool can: start calls job for workers 1 to count - 1 alone and returns at once,
-    // and finish returns once they have returned. In between the calling thread works alone: it
-    // must not run, or start, another job on the pool.
-    void (*start)(void* pool, WorkerJob job, void* context) = nullptr;
+    // When the pool can: start hands parts 0..parts-1 of the job to the threads other than the
+    // caller's and returns at once; finish does the parts none of them has taken yet on the
+    // calling thread and returns once every part has returned.
+    void (*start)(void* pool, WorkerJob job, void* context, int32_t parts) = nullptr;
     void (*finish)(void* pool) = nullptr;
 };
 
-// Workers the frame uses: the pool's count, 1 without a pool, never above maxWorkers.
+// Threads the pool has, the caller's included: 1 without a pool, never above maxWorkers.
 int32_t workerCount(const WorkerPool& workers);
 
-// Runs job on every worker (on the calling thread alone when there is one). Workers numbered
-// workerCount() and above, if the pool has them, must find nothing to do.
-void runOnWorkers(const WorkerPool& workers, WorkerJob job, void* context);
+namespace workers_detail {
+template <typename Work>
+void callWork(void* work, int32_t first, int32_t end) {
+    (*static_cast<Work*>(work))(first, end);
+}
+}  // namespace workers_detail
 
-// Starts job on the workers other than the calling thread (1 and up) and returns at once: true
-// when the pool has such workers and can start a job without waiting for it; otherwise false,
-// and nothing runs.
-bool startOnOtherWorkers(const WorkerPool& workers, WorkerJob job, void* context);
-// Returns when the job started last has returned on every worker.
-void finishOnOtherWorkers(const WorkerPool& workers);
+// Calls work(first, end) for runs of parts that together cover 0..parts-1 once each, on the
+// pool's threads, and returns when all have returned; with one thread, once for all the parts.
+template <typename Work>
+void runParts(const WorkerPool& workers, int32_t parts, Work&& work) {
+    if (parts <= 0) return;
+    if (parts == 1 || workerCount(workers) == 1) {
+        work(0, parts);
+        return;
+    }
+    using Callable = std::remove_reference_t<Work>;
+    workers.run(workers.pool, workers_detail::callWork<Callable>,
+                const_cast<void*>(static_cast<const volatile void*>(&work)), parts);
+}
+
+// Hands parts 0..parts-1 of work to the threads other than the caller's and returns at once:
+// true when the pool can do so; otherwise false, and nothing runs. The work must stay in place
+// until finishParts has returned.
+template <typename Work>
+bool startParts(const WorkerPool& workers, int32_t parts, Work& work) {
+    if (parts <= 0 || workerCount(workers) == 1 || workers.start == nullptr || workers.finish == nullptr) return false;
+    workers.start(workers.pool, workers_detail::callWork<Work>,
+                  const_cast<void*>(static_cast<const volatile void*>(&work)), parts);
+    return true;
+}
+
+// Does the started parts no other thread has taken and returns once every one has returned.
+void finishParts(const WorkerPool& workers);

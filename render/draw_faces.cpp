@@ -88,56 +88,55 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
     }
 }
 
+// The faces are cut into one share per worker of the pool, each filed into bucket lists of its
+// own (list s for share s), then laid out from all the lists.
 struct SortJob {
     Renderer* render;
     const Scene* scene;
-    int32_t workers;
+    int32_t shares;
 };
 
-// The points first, all of them: a worker's faces may use points another worker projects.
-void projectShare(void* context, int32_t worker) {
-    const SortJob& job = *static_cast<const SortJob*>(context);
-    if (worker >= job.workers) return;
+// The points first, all of them: a share's faces may use points another share projects.
+void projectShares(const SortJob& job, int32_t first, int32_t end) {
     visitShare(
-        *job.scene, worker, job.workers, [](const MeshBuffers& mesh) { return mesh.pointCount; },
-        [&](int object, int32_t first, int32_t end) { projectPoints(*job.render, *job.scene, object, first, end); });
+        *job.scene, first, end, job.shares, [](const MeshBuffers& mesh) { return mesh.pointCount; },
+        [&](int object, int32_t from, int32_t to) { projectPoints(*job.render, *job.scene, object, from, to); });
 }
 
 uint32_t* bucketCounts(const Renderer& render, int32_t list) { return render.bucketCounts + list * depthBucketCount; }
 
-void sortShare(void* context, int32_t worker) {
-    const SortJob& job = *static_cast<const SortJob*>(context);
-    if (worker >= job.workers) return;
-    FaceNode** buckets = bucketList(*job.render, worker);
-    uint32_t* counts = bucketCounts(*job.render, worker);
-    for (int b = 0; b < depthBucketCount; ++b) {
-        buckets[b] = nullptr;
-        counts[b] = 0;
+// Shares first..end-1 filed one after another into list first, which then holds what their lists
+// would hold one after another; the other lists stay empty.
+void sortShares(const SortJob& job, int32_t first, int32_t end) {
+    for (int32_t list = first; list < end; ++list) {
+        std::fill_n(bucketList(*job.render, list), depthBucketCount, nullptr);
+        std::fill_n(bucketCounts(*job.render, list), depthBucketCount, 0u);
     }
+    FaceNode** buckets = bucketList(*job.render, first);
+    uint32_t* counts = bucketCounts(*job.render, first);
     visitShare(
-        *job.scene, worker, job.workers, [](const MeshBuffers& mesh) { return mesh.triangleCount; },
-        [&](int object, int32_t first, int32_t end) {
-            fileFaces(buckets, counts, *job.render, *job.scene, object, first, end);
+        *job.scene, first, end, job.shares, [](const MeshBuffers& mesh) { return mesh.triangleCount; },
+        [&](int object, int32_t from, int32_t to) {
+            fileFaces(buckets, counts, *job.render, *job.scene, object, from, to);
         });
 }
 
-// Each worker lays its own lists out in drawOrder. The faces go far to near; within a bucket the
-// later workers' lists come first, as the later faces of one list would, and each list from its
-// head. A worker's place in each bucket follows from every worker's counts.
-void orderShare(void* context, int32_t worker) {
-    const SortJob& job = *static_cast<const SortJob*>(context);
-    if (worker >= job.workers) return;
+// Lists first..end-1 laid out in drawOrder. The faces go far to near; within a bucket the later
+// lists come first, as the later faces of one list would, and each list from its head. A list's
+// place in each bucket follows from every list's counts.
+void orderShares(const SortJob& job, int32_t first, int32_t end) {
     Renderer& render = *job.render;
-    FaceNode* const* buckets = bucketList(render, worker);
     int32_t place = 0;
     for (int b = depthBucketCount - 1; b >= 0; --b) {
         auto countsOf = [&](int32_t list) { return static_cast<int32_t>(bucketCounts(render, list)[b]); };
-        for (int32_t list = job.workers - 1; list > worker; --list) place += countsOf(list);
-        for (const FaceNode* node = buckets[b]; node != nullptr; node = node->next)
-            render.drawOrder[place++] = {node->face, node->rows};
-        for (int32_t list = worker - 1; list >= 0; --list) place += countsOf(list);
+        for (int32_t list = job.shares - 1; list >= end; --list) place += countsOf(list);
+        for (int32_t list = end - 1; list >= first; --list) {
+            for (const FaceNode* node = bucketList(render, list)[b]; node != nullptr; node = node->next)
+                render.drawOrder[place++] = {node->face, node->rows};
+        }
+        for (int32_t list = first - 1; list >= 0; --list) place += countsOf(list);
     }
-    if (worker == 0) render.drawCount = place;
+    if (first == 0) render.drawCount = place;
 }
 
 }  // namespace
@@ -147,22 +146,22 @@ FaceNode* objectFaceNodes(const Renderer& render, const Scene& scene, int object
 }
 
 void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers) {
-    SortJob job{&render, &scene, workerCount(workers)};
-    runOnWorkers(workers, projectShare, &job);
-    runOnWorkers(workers, sortShare, &job);
-    runOnWorkers(workers, orderShare, &job);
+    const SortJob job{&render, &scene, workerCount(workers)};
+    runParts(workers, job.shares, [&](int32_t first, int32_t end) { projectShares(job, first, end); });
+    runParts(workers, job.shares, [&](int32_t first, int32_t end) { sortShares(job, first, end); });
+    runParts(workers, job.shares, [&](int32_t first, int32_t end) { orderShares(job, first, end); });
 }
 
 namespace {
 
-// Every worker goes through every face in painter's order and draws the rows of its own band, so
-// each pixel sees the same writes in the same order as when one worker draws them all. A face
-// whose rows all lie above or below the band is passed over before it is prepared.
+// The rows are cut into bands. Whoever draws a run of bands goes through every face in painter's
+// order and draws the rows of those bands, so each pixel sees the same writes in the same order
+// as when one thread draws them all. A face whose rows all lie above or below them is passed over
+// before it is prepared.
 struct BandJob {
     Renderer* render;
     const Scene* scene;
     const uint16_t* textureBank;
-    int32_t workers;
     ShownRows shown;
 };
 
@@ -186,15 +185,13 @@ void drawShownRows(const Renderer& render, const Scene& scene, const uint16_t* t
     }
 }
 
-void drawBandJob(void* context, int32_t worker) {
-    const BandJob& job = *static_cast<const BandJob*>(context);
-    if (worker >= job.workers) return;
+void drawBands(const BandJob& job, int32_t first, int32_t end) {
     Renderer& render = *job.render;
     // Counted here and written back at the end: the renderer's rows lie beside what the other
-    // workers read for every face, and writing them row by row would take those cache lines
+    // threads read for every face, and writing them row by row would take those cache lines
     // away from them.
     uint32_t rowWork[renderRows] = {};
-    const RowBand band{render.bandStart[worker], render.bandStart[worker + 1]};
+    const RowBand band{render.bandStart[first], render.bandStart[end]};
     EdgeRecord edges[3];
     TriangleRecord triangle;
     drawShownRows(render, *job.scene, job.textureBank, band, job.shown, triangle, edges, rowWork);
@@ -203,51 +200,24 @@ void drawBandJob(void* context, int32_t worker) {
 
 }  // namespace
 
-void shareRows(Renderer& render, int32_t workers) {
+void shareRows(Renderer& render, int32_t bands) {
     // Each row weighs its work of the last frame and one more, so that rows with nothing drawn
     // are shared out too.
     uint64_t total = 0;
     for (int y = 0; y < renderRows; ++y) total += uint64_t{render.rowWork[y]} + 1;
-    // A worker's share follows its speed, but never falls below an eighth of the fastest's: a
-    // worker left with no rows would have no speed measured to win rows back.
-    double fastest = 0.0;
-    bool timed = true;
-    for (int32_t w = 0; w < workers; ++w) {
-        timed = timed && render.workerSpeed[w] > 0.0;
-        fastest = std::max(fastest, render.workerSpeed[w]);
-    }
-    auto speedOf = [&](int32_t w) { return std::max(render.workerSpeed[w], fastest / 8.0); };
-    double speedSum = 0.0;
-    for (int32_t w = 0; w < workers; ++w) speedSum += speedOf(w);
     render.bandStart[0] = 0;
     uint64_t sum = 0;
-    double speedBefore = 0.0;
     int y = 0;
-    for (int32_t w = 1; w < workers; ++w) {
-        speedBefore += speedOf(w - 1);
-        const uint64_t share = timed ? static_cast<uint64_t>(static_cast<double>(total) * (speedBefore / speedSum))
-                                     : total * static_cast<uint64_t>(w) / static_cast<uint64_t>(workers);
+    for (int32_t b = 1; b < bands; ++b) {
+        const uint64_t share = total * static_cast<uint64_t>(b) / static_cast<uint64_t>(bands);
         while (y < renderRows && sum + render.rowWork[y] + 1 <= share) sum += uint64_t{render.rowWork[y++]} + 1;
-        render.bandStart[w] = y;
+        render.bandStart[b] = y;
     }
-    render.bandStart[workers] = renderRows;
+    render.bandStart[bands] = renderRows;
     for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
 }
 
-void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers) {
-    if (workers.jobNanoseconds == nullptr) return;
-    for (int32_t w = 0, count = workerCount(workers); w < count; ++w) {
-        uint64_t work = 0;
-        for (int32_t y = render.bandStart[w]; y < render.bandStart[w + 1]; ++y) work += uint64_t{render.rowWork[y]} + 1;
-        const uint64_t nanoseconds = workers.jobNanoseconds[w];
-        if (nanoseconds == 0 || work == 0) continue;   // not timed, or no rows to time
-
-        const double speed = static_cast<double>(work) / static_cast<double>(nanoseconds);
-        // Half from this frame, half from the ones before: quick to follow, slow to swing.
-        double& known = render.workerSpeed[w];
-        known = known > 0.0 ? (known + speed) * 0.5 : speed;
-    }
-}
+int32_t bandsFor(int32_t workers) { return std::min((3 * workers + 1) / 2, maxBands); }
 
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
     for (int32_t i = 0; i < render.drawCount; ++i) drawFace(render, scene, textureBank, render.drawOrder[i]);
@@ -255,13 +225,14 @@ void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textu
 
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
                      const ShownRows& shown) {
-    BandJob job{&render, &scene, textureBank, workerCount(workers), shown};
-    if (job.workers == 1) {
+    const int32_t count = workerCount(workers);
+    if (count == 1) {
         drawShownRows(render, scene, textureBank, wholeScreen, shown, *render.triangleRecord, render.edgeRecords,
                       nullptr);
         return;
     }
-    shareRows(render, job.workers);
-    runOnWorkers(workers, drawBandJob, &job);
-    noteWorkerSpeeds(render, workers);
+    const BandJob job{&render, &scene, textureBank, shown};
+    const int32_t bands = bandsFor(count);
+    shareRows(render, bands);
+    runParts(workers, bands, [&](int32_t first, int32_t end) { drawBands(job, first, end); });
 }

@@ -37,6 +37,11 @@ constexpr int renderRows = 200;          // rows the polygons are clipped to, wh
 constexpr int renderColumns = 320;       // columns of the target (its pitch); the sort files no
                                          // face that lies wholly beside them
 
+// The rows are drawn in bands, more than there are workers so that a thread that comes free
+// takes the next band (a worker the system puts aside then holds up little), but not many more:
+// every band walks all the faces and sets up again those that cross into it.
+constexpr int32_t maxBands = (3 * maxWorkers + 1) / 2;
+
 // Sizes of the renderer's blocks.
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
 constexpr size_t depthBucketBytes = depthBucketCount * sizeof(FaceNode*) > 10240 ? depthBucketCount * sizeof(FaceNode*)
@@ -88,13 +93,10 @@ struct Renderer {
     // same pixels.
     LoopSet loops = widestLoopSet();
     // Drawing work per screen row in the last frame drawn by several workers, and the first row
-    // of each worker's band for the next (worker w draws rows bandStart[w] to bandStart[w + 1] - 1).
+    // of each band for the next (band b is rows bandStart[b] to bandStart[b + 1] - 1). Bands
+    // never change what is drawn.
     uint32_t rowWork[renderRows] = {};
-    int32_t bandStart[maxWorkers + 1] = {};
-    // The work each worker drew per nanosecond, over recent frames; 0 until the pool has timed
-    // it. Processors of one machine run at different speeds when other programs share them, so
-    // each band is sized to its worker's speed. Bands never change what is drawn.
-    double workerSpeed[maxWorkers] = {};
+    int32_t bandStart[maxBands + 1] = {};
 };
 
 // Allocates one of the renderer's blocks into its field, sized for the scene's points and triangles.
@@ -117,9 +119,8 @@ void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers =
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank);
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
                      const ShownRows& shown = allRowsShown);
-// Splits the rows into one band per worker, each with a share of the last frame's work in
-// proportion to its worker's speed (equal shares until every speed is known), and starts
-// counting the work afresh.
-void shareRows(Renderer& render, int32_t workers);
-// Notes each worker's speed on the band it drew, from the pool's timing of the drawing job.
-void noteWorkerSpeeds(Renderer& render, const WorkerPool& workers);
+// Splits the rows into the given number of bands (at most maxBands), each with an even share of
+// the last frame's work, and starts counting the work afresh.
+void shareRows(Renderer& render, int32_t bands);
+// The bands a pool of that many workers draws in.
+int32_t bandsFor(int32_t workers);

@@ -377,14 +377,12 @@ void sequenceStep(Demo& demo) {
     }
     if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
 
-    // While the other workers run the water's wave, this thread moves and sorts the objects alone.
-    // Objects move whether they are seen or not; a frame that shows none of their drawing neither
-    // sorts nor draws them.
-    const WorkerPool alone;
-    const WorkerPool& sharing = demo.effects.water.passRunning ? alone : demo.platform.workers;
+    // While the other threads make the water's wave the pool is busy, and this thread moves and
+    // sorts the objects alone. Objects move whether they are seen or not; a frame that shows none
+    // of their drawing neither sorts nor draws them.
     const ShownRows shown = objectRowsShown(demo);
-    transformObjects(demo.scene, demo.shell.frameTicks, sharing);
-    if (shown.count > 0) sortFaces(demo.render, demo.scene, sharing);
+    transformObjects(demo.scene, demo.shell.frameTicks, demo.platform.workers);
+    if (shown.count > 0) sortFaces(demo.render, demo.scene, demo.platform.workers);
     finishWater(demo.effects.water, demo.platform.workers);
     static_assert(renderColumns == screenWidth, "the sort files no face beside the target's columns");
     if (shown.count > 0) {

@@ -93,16 +93,17 @@ void shadeVertices(Scene& scene);
 void shadePoints(Scene& scene, int object, int32_t first, int32_t end);
 
 // Calls visit(object, first, end) with the part of each active object's items (points or faces,
-// counted by countOf(mesh)) that falls in the worker's share: of all the active objects' items in
-// object order, worker w of n takes those numbered total * w / n up to total * (w + 1) / n - 1.
-// The steps that share out points deal them alike, so a worker finds the points it reads in the
-// next step where it left them.
+// counted by countOf(mesh)) that falls in shares firstShare..endShare-1 of parts: of all the
+// active objects' items in object order, share s of n takes those numbered total * s / n up to
+// total * (s + 1) / n - 1. The steps that share out points deal them alike, so a share finds the
+// points it reads in the next step where it left them.
 template <typename CountOf, typename Visit>
-void visitShare(const Scene& scene, int32_t worker, int32_t workers, CountOf countOf, Visit visit) {
+void visitShare(const Scene& scene, int32_t firstShare, int32_t endShare, int32_t parts, CountOf countOf,
+                Visit visit) {
     int64_t total = 0;
     for (int i = 0; i < objectCount; ++i)
         if (isOn(scene.objectRecords[i].active)) total += countOf(scene.meshBuffers[i]);
-    const int64_t shareFirst = total * worker / workers, shareEnd = total * (worker + 1) / workers;
+    const int64_t shareFirst = total * firstShare / parts, shareEnd = total * endShare / parts;
     int64_t base = 0;
     for (int i = 0; i < objectCount && base < shareEnd; ++i) {
         if (!isOn(scene.objectRecords[i].active)) continue;

@@ -123,30 +123,28 @@ float wrapDegrees(float angle) {
 
 namespace {
 
-// The per-point work in three passes, each worker taking its share of the points: lit objects'
-// points rotated, unlit ones' transformed and shaded; then the normals the frame makes, an object
-// at a time; then the lit objects' depths flipped and their points shaded.
+// The per-point work in three passes, the points cut into one share per worker of the pool: lit
+// objects' points rotated, unlit ones' transformed and shaded; then the normals the frame makes,
+// an object at a time; then the lit objects' depths flipped and their points shaded.
 struct TransformJob {
     Scene* scene;
-    int32_t workers;
-    int8_t normalsWorker[objectCount];   // the worker making the object's normals, or noNormals
+    int32_t shares;
+    int8_t normalsShare[objectCount];   // the share making the object's normals, or noNormals
 };
 
 constexpr int8_t noNormals = -1;
 
 int32_t pointsOf(const MeshBuffers& mesh) { return mesh.pointCount; }
 
-void placePoints(void* context, int32_t worker) {
-    const TransformJob& job = *static_cast<const TransformJob*>(context);
-    if (worker >= job.workers) return;
+void placePoints(const TransformJob& job, int32_t first, int32_t end) {
     Scene& scene = *job.scene;
-    visitShare(scene, worker, job.workers, pointsOf, [&](int object, int32_t first, int32_t end) {
+    visitShare(scene, first, end, job.shares, pointsOf, [&](int object, int32_t from, int32_t to) {
         const SceneObject& o = scene.objectRecords[object];
         if (isOn(o.lit)) {
-            rotateLitPoints(o, scene.meshBuffers[object], first, end);
+            rotateLitPoints(o, scene.meshBuffers[object], from, to);
         } else {
-            transformUnlitPoints(o, scene.meshBuffers[object], first, end);
-            shadePoints(scene, object, first, end);
+            transformUnlitPoints(o, scene.meshBuffers[object], from, to);
+            shadePoints(scene, object, from, to);
         }
     });
 }
@@ -158,39 +156,35 @@ void markMovedViewPoints(Scene& scene) {
         if (isOn(scene.objectRecords[i].active)) scene.normalsFollowViewPoints[i] = false;
 }
 
-// Deals the objects whose normals the frame makes, in object order, each to the worker with the
+// Deals the objects whose normals the frame makes, in object order, each to the share with the
 // fewest triangles so far; returns whether there are any.
 bool dealNormals(TransformJob& job) {
     int64_t dealtTriangles[maxWorkers] = {};
     bool any = false;
     for (int i = 0; i < objectCount; ++i) {
-        job.normalsWorker[i] = noNormals;
+        job.normalsShare[i] = noNormals;
         if (!needsNormals(*job.scene, i)) continue;
         int8_t least = 0;
-        for (int8_t w = 1; w < job.workers; ++w)
+        for (int8_t w = 1; w < job.shares; ++w)
             if (dealtTriangles[w] < dealtTriangles[least]) least = w;
-        job.normalsWorker[i] = least;
+        job.normalsShare[i] = least;
         dealtTriangles[least] += job.scene->meshBuffers[i].triangleCount;
         any = true;
     }
     return any;
 }
 
-void normalsOfLitObjects(void* context, int32_t worker) {
-    const TransformJob& job = *static_cast<const TransformJob*>(context);
-    if (worker >= job.workers) return;
+void normalsOfLitObjects(const TransformJob& job, int32_t first, int32_t end) {
     for (int i = 0; i < objectCount; ++i)
-        if (job.normalsWorker[i] == worker) computeNormals(*job.scene, i);
+        if (job.normalsShare[i] >= first && job.normalsShare[i] < end) computeNormals(*job.scene, i);
 }
 
-void finishLitPoints(void* context, int32_t worker) {
-    const TransformJob& job = *static_cast<const TransformJob*>(context);
-    if (worker >= job.workers) return;
+void finishLitPoints(const TransformJob& job, int32_t first, int32_t end) {
     Scene& scene = *job.scene;
-    visitShare(scene, worker, job.workers, pointsOf, [&](int object, int32_t first, int32_t end) {
+    visitShare(scene, first, end, job.shares, pointsOf, [&](int object, int32_t from, int32_t to) {
         if (!isOn(scene.objectRecords[object].lit)) return;
-        flipLitDepths(scene.meshBuffers[object], first, end);
-        shadePoints(scene, object, first, end);
+        flipLitDepths(scene.meshBuffers[object], from, to);
+        shadePoints(scene, object, from, to);
     });
 }
 
@@ -205,11 +199,11 @@ void transformObjects(Scene& scene, float ticks, const WorkerPool& workers) {
         if (isOn(objects[i].active)) buildMatrices(objects[i]);
 
     TransformJob job{&scene, workerCount(workers), {}};
-    runOnWorkers(workers, placePoints, &job);
+    runParts(workers, job.shares, [&](int32_t first, int32_t end) { placePoints(job, first, end); });
     // Every active lit object needs its normals, so with none to make there is nothing to finish.
     if (dealNormals(job)) {
-        runOnWorkers(workers, normalsOfLitObjects, &job);
-        runOnWorkers(workers, finishLitPoints, &job);
+        runParts(workers, job.shares, [&](int32_t first, int32_t end) { normalsOfLitObjects(job, first, end); });
+        runParts(workers, job.shares, [&](int32_t first, int32_t end) { finishLitPoints(job, first, end); });
     }
     markMovedViewPoints(scene);
 }

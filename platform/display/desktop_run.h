@@ -2,6 +2,7 @@
 // state in one object, the platform table, and the run in a window from start-up to the end.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -47,6 +48,9 @@ PlatformHooks desktopHooks(DesktopPlatform<Sound>& platform, ClockSource clock) 
 template <typename Console, typename Sound>
 [[noreturn]] void runDesktopDemo(ClockSource clock) {
     auto platform = std::make_unique<DesktopPlatform<Sound>>();
+    // Threads that cannot be made are done without; the user is told once.
+    const std::string fewerThreads = threadsNotStarted(platform->workers);
+    if (!fewerThreads.empty()) std::fprintf(stderr, "%s\n", fewerThreads.c_str());
     auto demo = std::make_unique<Demo>();
     demo->platform = desktopHooks(*platform, clock);
     runDemoInWindow<Console>(*demo, [&] { BASS_Free(platform->sound); });

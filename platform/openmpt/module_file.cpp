@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/openmpt/module_render.h"
 #include "platform/posix/files.h"
 
 openmpt_module* openModuleFile(const char* path, uint32_t offset, std::string& why) {
@@ -20,8 +21,10 @@ openmpt_module* openModuleFile(const char* path, uint32_t offset, std::string& w
         bytes.data() + offset, bytes.size() - offset, openmpt_log_func_silent, nullptr, nullptr, nullptr, &error,
         &errorMessage, nullptr);
     if (module == nullptr) {
-        why = std::string("not a module libopenmpt can read") +
-              (errorMessage != nullptr ? std::string(" (") + errorMessage + ")" : "");
+        why = error == OPENMPT_ERROR_OUT_OF_MEMORY
+                  ? std::string(moduleReadOutOfMemory)
+                  : std::string("not a module libopenmpt can read") +
+                        (errorMessage != nullptr ? std::string(" (") + errorMessage + ")" : "");
         openmpt_free_string(errorMessage);
         return nullptr;
     }

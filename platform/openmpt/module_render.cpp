@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <new>
 #include <ostream>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -34,6 +35,9 @@ bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::ve
             done += got;
         }
         return true;
+    } catch (const std::bad_alloc&) {
+        why = sampleFrames == 0 ? moduleReadOutOfMemory : "memory ran out while libopenmpt rendered the music";
+        return false;
     } catch (const std::exception& error) {
         why = error.what();
         return false;
@@ -52,5 +56,7 @@ void warmUpModulePlayer() {
 
 bool checkModule(const void* bytes, size_t size, std::string& why) {
     std::vector<int16_t> none;
-    return renderModule(bytes, size, 0, none, why);
+    if (renderModule(bytes, size, 0, none, why)) return true;
+    if (why != moduleReadOutOfMemory) why = "not a module libopenmpt can read (" + why + ")";
+    return false;
 }

@@ -19,7 +19,11 @@ constexpr int moduleRenderChannels = 2;
 bool renderModule(const void* bytes, size_t size, uint64_t sampleFrames, std::vector<int16_t>& pcm,
                   std::string& why);
 
-// Whether the bytes are a module the library can play; false with why set otherwise.
+// What a module's reading says when memory ran out on the way.
+constexpr const char* moduleReadOutOfMemory = "memory ran out while libopenmpt read the module";
+
+// Whether the bytes are a module the library can play; false with why set otherwise (memory that
+// ran out is told apart from bytes that are no module).
 bool checkModule(const void* bytes, size_t size, std::string& why);
 
 // libopenmpt makes its mixing tables the first time a process opens a module, whatever the

@@ -20,11 +20,7 @@ uint32_t offlineMusicLoad(void* context, const char* file, uint32_t offset, uint
         return 0;
     }
     bytes.erase(bytes.begin(), bytes.begin() + offset);
-    std::string why;
-    if (!checkModule(bytes.data(), bytes.size(), why)) {
-        offline.failure = "not a module libopenmpt can read (" + why + ")";
-        return 0;
-    }
+    if (!checkModule(bytes.data(), bytes.size(), offline.failure)) return 0;
     offline.module = std::move(bytes);
     return offlineHandle;
 }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +95,13 @@ bool readModuleBytes(const char* path, std::vector<uint8_t>& bytes, std::string&
     if (problem) {
         why = problem.text;
     } else {
-        bytes.assign(image.bytes, image.bytes + image.size);
+        try {
+            bytes.assign(image.bytes, image.bytes + image.size);
+        } catch (const std::bad_alloc&) {
+            why = std::string("memory ran out while ") + path + " was read";
+            releaseMemory(platform, image.bytes);
+            return false;
+        }
     }
     releaseMemory(platform, image.bytes);
     return !problem;

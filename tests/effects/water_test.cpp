@@ -317,8 +317,9 @@ struct PooledWater : SteadyWater {
         Demo& d = *demo;
         d.shell.frameTicks = ticks;
         ::waterStep(d.effects.water, d.scene, d.assets.textureBank, ticks, d.random, pool);
-        ranBehind = ranBehind || d.effects.water.passRunning;
-        shared = shared || d.effects.water.rowsShared;
+        const WaveSchedule& schedule = d.effects.water.schedule;
+        ranBehind = ranBehind || schedule.runningOnOthers;
+        shared = shared || (schedule.runningOnOthers && schedule.parts > 1);
         finishWater(d.effects.water, pool);
     }
     WorkerPool pool;
@@ -326,15 +327,15 @@ struct PooledWater : SteadyWater {
     bool shared = false;
 };
 
-// Whichever way a pool takes the wave (rows shared out, or the step on another thread while the
-// caller goes on and drops drawn meanwhile held back, the caller taking rows from the bottom once
-// it asks for the step's end), the fields, the bank and the random numbers are those of one worker
-// after every step.
+// Whichever way a pool takes the wave (rows shared out, or the step on the other threads while
+// the caller goes on and drops drawn meanwhile held back, the caller making the parts nobody took
+// once it asks for the step's end), the fields, the bank and the random numbers are those of one
+// worker after every step.
 TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
     WorkerThreads threads(2);
     PooledWater alone{WorkerPool{}};
-    int32_t two = 2;   // workers taking turns on this thread: the rows shared out, nothing in the background
-    PooledWater shared{WorkerPool{2, runOneAfterAnother, &two}};
+    // Two workers taking turns on this thread: the rows shared out, nothing in the background.
+    PooledWater shared{WorkerPool{2, runOneAfterAnother}};
     PooledWater behind{threads.pool()};
     // Drops land at 200 ticks: in the second step and the fourth.
     for (const float ticks : {1.0f, 199.0f, 7.5f, 250.0f, 1.0f}) {
@@ -345,12 +346,12 @@ TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
             EXPECT_TRUE(std::equal(rig->heightsB.begin(), rig->heightsB.end(), alone.heightsB.begin()));
             EXPECT_TRUE(std::equal(rig->bankWithGuard.begin(), rig->bankWithGuard.end(), alone.bankWithGuard.begin()));
             EXPECT_EQ(rig->demo->random.state, alone.demo->random.state);
-            EXPECT_FALSE(rig->water().passRunning);
+            EXPECT_FALSE(rig->water().schedule.runningOnOthers);
         }
     }
     EXPECT_FALSE(shared.ranBehind);
     EXPECT_TRUE(behind.ranBehind) << "worker threads take the wave in the background";
-    EXPECT_TRUE(behind.shared) << "slots 9 and 21 lie far apart: the caller takes rows too";
+    EXPECT_TRUE(behind.shared) << "slots 9 and 21 lie far apart: the rows are cut into parts";
 }
 
 // With the source slot next to the target, a row's reads may take texels that earlier rows of
@@ -376,8 +377,7 @@ TEST(WaterWithWorkers, RowsThatMayReadTheTargetAreMadeInOrder) {
 // field and whichever pool makes the wave: they decide whether rows may be made in any order.
 TEST(WaterWithWorkers, HeightBoundsHoldForBothFields) {
     WorkerThreads threads(2);
-    int32_t two = 2;
-    PooledWater rigs[] = {PooledWater{WorkerPool{}}, PooledWater{WorkerPool{2, runOneAfterAnother, &two}},
+    PooledWater rigs[] = {PooledWater{WorkerPool{}}, PooledWater{WorkerPool{2, runOneAfterAnother}},
                           PooledWater{threads.pool()}};
     auto largest = [](const int32_t* field) {
         int64_t most = 0;

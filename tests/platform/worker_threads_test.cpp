@@ -1,56 +1,171 @@
-// Worker threads: every job on every worker, and a job started on the other workers while the
-// caller goes on.
+// Worker threads: every part of a job done once whichever threads come for it, a job started on
+// the other threads while the caller goes on, threads that never come or cannot be made.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/threads/worker_threads.h"
 
 namespace {
 
+// How often each part was done, and on which threads.
 struct Tally {
-    std::atomic<int> runs[maxWorkers] = {};
-    std::atomic<bool> callerWentOn{false};
-    std::atomic<bool> sawCallerGoOn{false};
+    explicit Tally(int32_t parts) : done(static_cast<size_t>(parts)) {}
+    std::vector<std::atomic<int>> done;
+    std::atomic<int> runs{0};
+    std::atomic<int> onCaller{0};
+    std::thread::id caller = std::this_thread::get_id();
+
+    void operator()(int32_t first, int32_t end) {
+        EXPECT_LT(first, end);
+        for (int32_t p = first; p < end; ++p) ++done[static_cast<size_t>(p)];
+        ++runs;
+        if (std::this_thread::get_id() == caller) ++onCaller;
+    }
+    bool eachOnce() const {
+        for (const auto& d : done)
+            if (d.load() != 1) return false;
+        return true;
+    }
 };
 
-void countRun(void* context, int32_t worker) { ++static_cast<Tally*>(context)->runs[worker]; }
-
-// Waits (for a while) until the caller has gone on, and notes whether it did.
-void waitForCaller(void* context, int32_t worker) {
-    auto& tally = *static_cast<Tally*>(context);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!tally.callerWentOn.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
-    if (tally.callerWentOn.load()) tally.sawCallerGoOn = true;
-    ++tally.runs[worker];
+TEST(WorkerThreads, EveryPartIsDoneOnceWhateverTheCounts) {
+    for (int32_t threads : {1, 2, 3, 8}) {
+        WorkerThreads pool(threads);
+        ASSERT_EQ(pool.count(), threads);
+        for (int32_t parts : {1, 2, 3, 32, 100}) {
+            for (int repeat = 0; repeat < 20; ++repeat) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, " << parts << " parts");
+                Tally tally(parts);
+                runParts(pool.pool(), parts, tally);
+                ASSERT_TRUE(tally.eachOnce());
+            }
+        }
+    }
 }
 
-TEST(WorkerThreads, StartedJobsRunOnTheOtherWorkersWhileTheCallerGoesOn) {
+// On another thread than the caller's: says it has begun and waits (for a while) for the caller
+// to say it went on.
+struct WaitForCaller {
+    std::atomic<bool> begun{false};
+    std::atomic<bool> callerWentOn{false};
+    std::atomic<bool> sawCallerGoOn{false};
+    Tally tally{4};
+    void operator()(int32_t first, int32_t end) {
+        if (std::this_thread::get_id() != tally.caller) begun = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!callerWentOn.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+        if (callerWentOn.load() && std::this_thread::get_id() != tally.caller) sawCallerGoOn = true;
+        tally(first, end);
+    }
+};
+
+TEST(WorkerThreads, StartedJobsRunWhileTheCallerGoesOnAndTheBusyPoolRunsWorkOnTheCaller) {
     WorkerThreads threads(3);
     const WorkerPool pool = threads.pool();
-    Tally started;
-    ASSERT_TRUE(startOnOtherWorkers(pool, waitForCaller, &started));
+    WaitForCaller started;
+    ASSERT_TRUE(startParts(pool, 4, started));
+    // While the started job runs, work run on the pool is done on this thread, all at once.
+    Tally meanwhile(8);
+    runParts(pool, 8, meanwhile);
+    EXPECT_TRUE(meanwhile.eachOnce());
+    EXPECT_EQ(meanwhile.runs.load(), 1);
+    EXPECT_EQ(meanwhile.onCaller.load(), 1);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!started.begun.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     started.callerWentOn = true;
-    finishOnOtherWorkers(pool);
+    finishParts(pool);
+    EXPECT_TRUE(started.tally.eachOnce());
     EXPECT_TRUE(started.sawCallerGoOn) << "start must return before the job does";
-    EXPECT_EQ(started.runs[0].load(), 0);
-    EXPECT_EQ(started.runs[1].load(), 1);
-    EXPECT_EQ(started.runs[2].load(), 1);
 
-    // The pool runs whole jobs as before, on every worker.
-    Tally whole;
-    runOnWorkers(pool, countRun, &whole);
-    for (int32_t w = 0; w < 3; ++w) EXPECT_EQ(whole.runs[w].load(), 1) << "worker " << w;
+    // After finishing, the pool shares work out again.
+    Tally after(64);
+    runParts(pool, 64, after);
+    EXPECT_TRUE(after.eachOnce());
 }
 
-TEST(WorkerThreads, OneWorkerStartsNothing) {
-    WorkerThreads threads(1);
-    Tally tally;
-    EXPECT_FALSE(startOnOtherWorkers(threads.pool(), countRun, &tally));
-    EXPECT_FALSE(startOnOtherWorkers(WorkerPool{}, countRun, &tally));
-    EXPECT_EQ(tally.runs[0].load() + tally.runs[1].load(), 0);
+// Threads that are made but never come for work (as when the system keeps them off every
+// processor) hold nothing up: the caller does every part, even of a started job.
+TEST(WorkerThreads, ThreadsThatNeverComeHoldNothingUp) {
+    std::mutex gateLock;
+    std::condition_variable gateSignal;
+    bool open = false;
+    {
+        WorkerThreads threads(4, [&](std::function<void()> body) {
+            return std::thread([&, body = std::move(body)] {
+                {
+                    std::unique_lock<std::mutex> lock(gateLock);
+                    gateSignal.wait(lock, [&] { return open; });
+                }
+                body();
+            });
+        });
+        ASSERT_EQ(threads.count(), 4);
+        const WorkerPool pool = threads.pool();
+        Tally run(32);
+        runParts(pool, 32, run);
+        EXPECT_TRUE(run.eachOnce());
+        EXPECT_EQ(run.onCaller.load(), run.runs.load());
+        // A run of neighbouring parts at a time: far fewer calls than parts.
+        EXPECT_LE(run.runs.load(), 8);
+
+        Tally started(16);
+        ASSERT_TRUE(startParts(pool, 16, started));
+        finishParts(pool);
+        EXPECT_TRUE(started.eachOnce());
+        {
+            std::lock_guard<std::mutex> lock(gateLock);
+            open = true;
+        }
+        gateSignal.notify_all();
+    }
+}
+
+// A factory that makes the first `succeed` threads and then fails as std::thread does when the
+// system will not make another.
+WorkerThreads::ThreadFactory failingAfter(int succeed) {
+    auto made = std::make_shared<int>(0);
+    return [made, succeed](std::function<void()> body) {
+        if (*made >= succeed) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        ++*made;
+        return std::thread(std::move(body));
+    };
+}
+
+TEST(WorkerThreads, ThreadsThatCannotBeMadeAreDoneWithout) {
+    struct Case {
+        int succeed;
+        int32_t count;
+        const char* note;
+    };
+    const Case cases[] = {
+        {0, 1, "drawing with one thread: no other thread could be started ("},
+        {2, 3, "drawing with 3 threads of 8: no more could be started ("},
+        {7, 8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.succeed);
+        WorkerThreads threads(8, failingAfter(c.succeed));
+        EXPECT_EQ(threads.count(), c.count);
+        EXPECT_EQ(threads.asked(), 8);
+        EXPECT_EQ(threadsNotStarted(threads).rfind(c.note, 0), 0u) << threadsNotStarted(threads);
+        EXPECT_EQ(threadsNotStarted(threads).empty(), c.succeed == 7);
+        const WorkerPool pool = threads.pool();
+        EXPECT_EQ(workerCount(pool), c.count);
+        Tally tally(20);
+        runParts(pool, 20, tally);
+        EXPECT_TRUE(tally.eachOnce());
+        Tally started(5);
+        EXPECT_EQ(startParts(pool, 5, started), c.count > 1);
+        if (c.count > 1) finishParts(pool);
+        EXPECT_EQ(started.eachOnce(), c.count > 1);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Preloaded into a test's child process: the first request for exactly
-// TUNNEL_FAIL_ALLOCATION_BYTES bytes fails: from malloc or calloc, or an anonymous mapping of that
-// many bytes and a block header of up to 64 more (the start-up allocator maps its blocks so).
-// Every other request passes through.
+// TUNNEL_FAIL_ALLOCATION_BYTES bytes fails (or the one after TUNNEL_FAIL_ALLOCATION_SKIP such
+// requests have passed): from malloc or calloc, or an anonymous mapping of that many bytes and a
+// block header of up to 64 more (the start-up allocator maps its blocks so). Every other request
+// passes through.
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,6 +29,12 @@ bool shouldFail(size_t bytes, size_t slack) {
     if (chosen == nullptr) return false;
     const size_t wanted = std::strtoull(chosen, nullptr, 10);
     if (bytes < wanted || bytes - wanted > slack) return false;
+    static long skipped = 0;
+    const char* skip = std::getenv("TUNNEL_FAIL_ALLOCATION_SKIP");
+    if (skip != nullptr && skipped < std::strtol(skip, nullptr, 10)) {
+        ++skipped;
+        return false;
+    }
     failed = true;
     errno = ENOMEM;
     return true;

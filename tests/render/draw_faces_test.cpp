@@ -186,8 +186,7 @@ TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
     for (int32_t workers : {1, 2, 3, 4}) {
         SCOPED_TRACE(workers);
         std::unique_ptr<RenderScene> scene = overlappingSquares();
-        int32_t count = workers;
-        const WorkerPool pool{workers, runOneAfterAnother, &count};
+        const WorkerPool pool{workers, runOneAfterAnother};
         sortFaces(scene->render(), scene->scene(), pool);
         drawSortedFaces(scene->render(), scene->scene(), scene->textureBank(), pool);
 
@@ -223,8 +222,7 @@ TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) 
                                             << shown.range[0].first);
             std::unique_ptr<RenderScene> scene = overlappingSquares();
             std::fill(scene->target().begin(), scene->target().end(), untouched);
-            int32_t count = workers;
-            const WorkerPool pool{workers, runOneAfterAnother, &count};
+                const WorkerPool pool{workers, runOneAfterAnother};
             sortFaces(scene->render(), scene->scene(), pool);
             drawSortedFaces(scene->render(), scene->scene(), scene->textureBank(), pool, shown);
             for (int y = 0; y < renderRows; ++y) {
@@ -240,56 +238,31 @@ TEST(DrawDepthBuckets, ShownRowsComeOutAsInTheWholeDrawingAndNoOtherRowChanges) 
     }
 }
 
-// Rows are shared out by last frame's work (one more per row) in proportion to the workers'
-// speeds, equal shares until every speed is known.
-TEST(ShareRows, GivesEachWorkerWorkInProportionToItsSpeed) {
+// Rows are shared out into bands of even work by last frame's work (one more per row), and the
+// count starts afresh.
+TEST(ShareRows, GivesEachBandAnEvenShareOfLastFramesWork) {
     struct Case {
-        std::vector<double> speeds;
-        std::vector<int32_t> bandStarts;   // bandStart[1..workers - 1]
+        int32_t busyFirst, busyEnd;   // rows with work 99; the others have 9
+        int32_t bands;
+        std::vector<int32_t> bandStarts;   // bandStart[1..bands - 1]
     };
     const Case cases[] = {
-        {{0.0, 0.0}, {100}},
-        {{1.0, 0.0}, {100}},          // one speed not known yet: equal shares
-        {{2.0, 1.0}, {133}},
-        {{1.0, 3.0}, {50}},
-        {{1.0, 1.0, 2.0}, {50, 100}},
-        {{8.0, 0.001}, {177}},        // no share below an eighth of the fastest's: 8 : 1
+        {0, 0, 2, {100}},
+        {0, 0, 3, {66, 133}},
+        {100, 110, 2, {104}},         // 1000 of 2900 before row 100, then 100 a row
+        {0, 200, 4, {50, 100, 150}},
+        {190, 200, 2, {145}},         // the busy rows at the foot draw the first band down
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.bands << " bands, busy rows " << k.busyFirst << ".." << k.busyEnd);
         auto render = std::make_unique<Renderer>();
-        const auto workers = static_cast<int32_t>(k.speeds.size());
-        for (int y = 0; y < renderRows; ++y) render->rowWork[y] = 9;   // 10 a row with the one more
-        for (int32_t w = 0; w < workers; ++w) render->workerSpeed[w] = k.speeds[w];
-        shareRows(*render, workers);
+        for (int y = 0; y < renderRows; ++y) render->rowWork[y] = y >= k.busyFirst && y < k.busyEnd ? 99 : 9;
+        shareRows(*render, k.bands);
         EXPECT_EQ(render->bandStart[0], 0);
-        for (int32_t w = 1; w < workers; ++w) EXPECT_EQ(render->bandStart[w], k.bandStarts[w - 1]) << k.speeds[0];
-        EXPECT_EQ(render->bandStart[workers], renderRows);
+        for (int32_t b = 1; b < k.bands; ++b) EXPECT_EQ(render->bandStart[b], k.bandStarts[b - 1]) << "band " << b;
+        EXPECT_EQ(render->bandStart[k.bands], renderRows);
         EXPECT_EQ(std::count(render->rowWork, render->rowWork + renderRows, 0u), renderRows);
     }
-}
-
-// A worker's speed is its band's work over the time the pool measured, averaged with the speed
-// it had; a worker the pool did not time, or whose band was empty, keeps its speed.
-TEST(ShareRows, WorkerSpeedsFollowThePoolsTimes) {
-    auto render = std::make_unique<Renderer>();
-    for (int y = 0; y < renderRows; ++y) render->rowWork[y] = 9;
-    render->bandStart[0] = 0;
-    render->bandStart[1] = 50;   // 500 units of work
-    render->bandStart[2] = renderRows;   // 1500
-    uint64_t nanoseconds[2] = {1000, 1000};
-    const WorkerPool pool{2, runOneAfterAnother, nullptr, nanoseconds};
-    noteWorkerSpeeds(*render, pool);
-    EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.5);
-    EXPECT_DOUBLE_EQ(render->workerSpeed[1], 1.5);
-    nanoseconds[0] = 500;   // now 1.0: the average is 0.75
-    nanoseconds[1] = 0;     // not timed
-    noteWorkerSpeeds(*render, pool);
-    EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.75);
-    EXPECT_DOUBLE_EQ(render->workerSpeed[1], 1.5);
-    render->bandStart[1] = 0;   // worker 0's band empty
-    nanoseconds[0] = 10;
-    noteWorkerSpeeds(*render, pool);
-    EXPECT_DOUBLE_EQ(render->workerSpeed[0], 0.75);
 }
 
 }  // namespace

@@ -69,6 +69,41 @@ TEST_F(DemoRun, ChunkyBufferThatCannotBeAllocatedEndsWith22) {
     EXPECT_EQ(run.status, 22) << run.err;
 }
 
+// Memory that runs out while the module is read is named as such, in the demo and in the
+// capture, with the status of a module that cannot be loaded. The sizes are the project's
+// module's: its bytes (read once whole, then copied), and a block libopenmpt asks for as it reads it.
+TEST(ModuleWithoutMemory, SaysThatMemoryRanOutAndWhatWasBeingMade) {
+#if TUNNEL_SANITIZE
+    GTEST_SKIP() << "the preloaded allocator cannot stand in for the address sanitizer's";
+#endif
+    struct Case {
+        const char* bytes;
+        const char* skip;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"228072", "0", "galaxy.mod: memory ran out while libopenmpt read the module\n"},
+        {"79356", "1", "galaxy.mod: memory ran out while galaxy.mod was read\n"},
+    };
+    for (const char* program : {"tunneldemo", "tunnel-capture"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << program << ", " << c.bytes << " bytes");
+            ChildOptions options;
+            options.directory = TUNNEL_RUN_DIR;
+            options.preloads = {TUNNEL_FAIL_ALLOCATION_PATH};
+            options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"},
+                              {"TUNNEL_FAIL_ALLOCATION_BYTES", c.bytes}, {"TUNNEL_FAIL_ALLOCATION_SKIP", c.skip},
+                              {"TUNNEL_WORKERS", "1"}};
+            std::vector<std::string> argv = {std::string(TUNNEL_RUN_DIR) + "/" + program};
+            if (std::string(program) == "tunnel-capture") argv.insert(argv.end(), {"--quiet", "--frames", "3"});
+            const ChildResult run = runChild(argv, options);
+            ASSERT_TRUE(run.exited) << run.err;
+            EXPECT_EQ(run.status, 66) << run.err;
+            EXPECT_EQ(run.err, c.line);
+        }
+    }
+}
+
 TEST_F(DemoRun, DisplayThatCannotOpenEndsWith1WithTheDisplayText) {
     setEnv("SDL_VIDEODRIVER", "no-such-driver");
     expectEnd(runDemo(), 1, "no-such-driver");

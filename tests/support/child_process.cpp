@@ -39,6 +39,11 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         command.push_back("env");
         command.push_back(preload);
     }
+    if (options.oneProcess) {
+        if (geteuid() == 0)
+            command.insert(command.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        command.insert(command.end(), {"prlimit", "--nproc=1"});
+    }
     command.insert(command.end(), argv.begin(), argv.end());
     std::vector<char*> args;
     for (std::string& word : command) args.push_back(word.data());

@@ -19,6 +19,9 @@ struct ChildOptions {
     int timeoutSeconds = 60;                                     // killed after this
     std::vector<std::string> preloads;                           // LD_PRELOAD entries
     bool stdoutWithoutReader = false;   // standard output is a pipe nobody reads (EPIPE)
+    // Under a limit of one process for its user, so that it can make no thread: run as nobody
+    // when the test runs as root, whom the limit does not bind.
+    bool oneProcess = false;
 };
 
 // Runs argv[0] (looked up on PATH when it has no slash) under coreutils' timeout, so a child

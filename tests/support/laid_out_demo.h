@@ -18,8 +18,7 @@ using LaidOutDemo = std::unique_ptr<Demo, ReleaseLaidOutDemo>;
 // set on the returned demo before its blocks are released must keep the C runtime's allocator.
 LaidOutDemo laidOutDemo(const std::vector<ObjectCounts>& counts = {});
 
-// A pool's run that calls the job for each of its workers one after another on this thread, the
-// last first; the pool pointer is the worker count (an int32_t).
-inline void runOneAfterAnother(void* pool, WorkerJob job, void* context) {
-    for (int32_t w = *static_cast<const int32_t*>(pool) - 1; w >= 0; --w) job(context, w);
+// A pool's run that does the job's parts one at a time on this thread, the last first.
+inline void runOneAfterAnother(void*, WorkerJob job, void* context, int32_t parts) {
+    for (int32_t p = parts - 1; p >= 0; --p) job(context, p, p + 1);
 }

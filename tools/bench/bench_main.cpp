@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/files.h"
 #include "platform/threads/worker_threads.h"
@@ -207,6 +210,82 @@ void BM_WorkersSideBySide(benchmark::State& state) {
     state.counters["speed_up"] = seconds[0] / seconds[1];
 }
 BENCHMARK(BM_WorkersSideBySide)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Other processes keeping every processor busy while this lives: one spinning child for each.
+class BusyMachine {
+public:
+    BusyMachine() {
+        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < processors; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                for (;;) asm volatile("");
+            }
+            if (child > 0) children_.push_back(child);
+        }
+    }
+    ~BusyMachine() {
+        for (pid_t child : children_) kill(child, SIGKILL);
+        for (pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+    size_t count() const { return children_.size(); }
+
+private:
+    std::vector<pid_t> children_;
+};
+
+// The elapsed time of the whole sequence's frames (start-up left out) drawn by the pool.
+double wholeSequenceSeconds(WorkerThreads& workers) {
+    BenchDemo bench;
+    bench.demo->platform.workers = workers.pool();
+    bench.startUp();
+    Demo& demo = *bench.demo;
+    const double start = secondsOf(CLOCK_MONOTONIC);
+    int lastPartFrames = 0;
+    for (int64_t frame = 0; lastPartFrames < framesOfLastPart; ++frame) {
+        drawFrame(demo, frame == 0 ? 0.0f : 1.0f);
+        bench.milliseconds += 20;
+        if (static_cast<int>(demo.sequence.partNumber) == lastPart) ++lastPartFrames;
+    }
+    benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
+    return secondsOf(CLOCK_MONOTONIC) - start;
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// The whole sequence while other processes keep every processor busy: one worker and every
+// processor in turn, the argument's number of times each. Reports the median seconds of each,
+// the slowest run with every processor, and the ratios of every processor's median and slowest
+// to one worker's median (below 1: the pool still helps; above: it makes the demo slower).
+void BM_WholeSequenceUnderLoad(benchmark::State& state) {
+    WorkerThreads& one = workerThreads(1);
+    WorkerThreads& all = workerThreads(0);
+    std::vector<double> oneSeconds, allSeconds;
+    for (auto _ : state) {
+        BusyMachine busy;
+        state.counters["busy_processes"] = static_cast<double>(busy.count());
+        for (int64_t round = 0; round < state.range(0); ++round) {
+            oneSeconds.push_back(wholeSequenceSeconds(one));
+            allSeconds.push_back(wholeSequenceSeconds(all));
+        }
+        state.SetIterationTime(medianOf(oneSeconds) + medianOf(allSeconds));
+    }
+    const double oneMedian = medianOf(oneSeconds);
+    const double allSlowest = *std::max_element(allSeconds.begin(), allSeconds.end());
+    state.counters["workers"] = all.count();
+    state.counters["one_worker_s"] = oneMedian;
+    state.counters["all_cores_s"] = medianOf(allSeconds);
+    state.counters["all_cores_slowest_s"] = allSlowest;
+    state.counters["ratio"] = medianOf(allSeconds) / oneMedian;
+    state.counters["slowest_ratio"] = allSlowest / oneMedian;
+}
+BENCHMARK(BM_WholeSequenceUnderLoad)->ArgName("rounds")->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // Start-up loading with a warm file cache; the blocks and the chunky buffer are freed after each.
 void BM_LoadAssets(benchmark::State& state) {

@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ground/loop_variants.h"
@@ -27,7 +29,7 @@ struct CaptureOptions {
     std::string runDir;           // empty: the current directory
     int64_t frames = -1;          // -1: until the last part has been shown for 5 s
     float ticks = 1.0f;           // frameTicks of every frame after the first
-    std::string tickFile;         // or one value a line, line i for frame i (line 0 ignored)
+    std::string tickFile;         // or one value a line, line N + 1 for frame N (frame 0 gets 0)
     int64_t every = 1;            // pictures are written for frames 0, K, 2K, ...
     std::vector<int64_t> only;    // or only for these frames
     std::string rawDir;
@@ -39,6 +41,8 @@ struct CaptureOptions {
     int32_t workers = 0;          // threads to draw with; 0: TUNNEL_WORKERS or every processor
     LoopSet loops = widestLoopSet();  // the inner loops to draw with
     bool loopsGiven = false;          // --loops was given: a set the processor lacks is refused
+    // How the drawing threads are made (empty: std::thread); tests make it fail.
+    std::function<std::thread(std::function<void()>)> makeThread;
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -56,7 +60,8 @@ bool parseTickValue(const char* text, float& ticks);
 // Virtual time
 
 // The frameTicks of every frame: frame 0 always 0, then either one constant or the lines of a
-// tick file (line i for frame i, line 0 ignored).
+// tick file (line N + 1 for frame N, counting lines from 1; the first line is checked but frame 0
+// always runs with 0).
 struct TickSchedule {
     float constant = 1.0f;
     bool fromFile = false;

@@ -72,7 +72,7 @@ const char* usageText() {
            "  --dir D          run directory holding data/ and galaxy.mod (default: current)\n"
            "  --frames N       frames to run (default: until the last part has shown for 5 s)\n"
            "  --ticks T        frameTicks of every frame after the first (default 1.0 = 50 fps)\n"
-           "  --tick-file F    frameTicks of frame i from line i of F (line 0 is ignored)\n"
+           "  --tick-file F    frameTicks of frame N from line N+1 of F (frame 0 runs with 0)\n"
            "  --every K        write pictures of frames 0, K, 2K, ... (default 1)\n"
            "  --only N,N,...   write pictures of these frames only\n"
            "  --raw DIR        frame_NNNNNN.rgb565: the 128000 bytes shown, little-endian\n"

@@ -216,7 +216,11 @@ void discardOutputs(Outputs& out) {
 
 }  // namespace
 
-int runCapture(const CaptureOptions& options) {
+namespace {
+
+// The capture's steps; making names what they are making, for a failure to allocate it.
+int captureSteps(const CaptureOptions& options, const char*& making) {
+    making = "the tick schedule";
     std::string why;
     char cwdBuffer[4096];
     if (::getcwd(cwdBuffer, sizeof cwdBuffer) == nullptr)
@@ -235,6 +239,7 @@ int runCapture(const CaptureOptions& options) {
         return fail(captureExitUsage, std::string("this processor cannot run the ") + loopSetName(options.loops) +
                                           " loops (--loops)");
 
+    making = "the outputs";
     Outputs out;
     if (!resolveOutputs(options, startDir, out, why)) return fail(captureExitOutput, why);
     if (!options.runDir.empty() && ::chdir(options.runDir.c_str()) != 0)
@@ -244,7 +249,11 @@ int runCapture(const CaptureOptions& options) {
     // the offline sound table in place of the audio device: bad data ends with the demo's status.
     VirtualClock clock;
     OfflineSound sound;
-    WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment());
+    making = "the worker threads";
+    WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment(),
+                          options.makeThread ? options.makeThread : WorkerThreads::startThread);
+    const std::string fewerThreads = threadsNotStarted(workers);
+    if (!fewerThreads.empty()) std::fprintf(stderr, "tunnel-capture: %s\n", fewerThreads.c_str());
     auto demo = std::make_unique<Demo>();
     demo->platform.memory = startUpAllocator();
     demo->platform.files = posixFileAccess();
@@ -252,9 +261,14 @@ int runCapture(const CaptureOptions& options) {
     demo->platform.sound = offlineSoundLibrary(sound);
     demo->platform.workers = workers.pool();
     demo->platform.loops = options.loops;
-    // The module player's one-time set-up on a thread of its own while the data loads. An exit
-    // before the music starts waits for it: the process must not end under a running thread.
-    std::thread warmUp(warmUpModulePlayer);
+    // The module player's one-time set-up on a thread of its own while the data loads (where a
+    // thread can be made; otherwise the first use makes it). An exit before the music starts
+    // waits for it: the process must not end under a running thread.
+    std::thread warmUp;
+    try {
+        warmUp = std::thread(warmUpModulePlayer);
+    } catch (const std::system_error&) {
+    }
     demo->platform.exit = {[](void* thread, int status) {
                                auto& running = *static_cast<std::thread*>(thread);
                                if (running.joinable()) running.join();
@@ -262,7 +276,7 @@ int runCapture(const CaptureOptions& options) {
                            },
                            &warmUp};
     startUp(*demo);
-    warmUp.join();
+    if (warmUp.joinable()) warmUp.join();
     demo->platform.exit = {};
     if (const int status = beginRun(*demo); status != exitSuccess) finishRun(*demo, status);
 
@@ -271,6 +285,7 @@ int runCapture(const CaptureOptions& options) {
         releaseDemo(*demo);
         return fail(status, problem);
     };
+    making = "the outputs";
     if (!openOutputs(out, why)) return failRun(captureExitOutput, why);
 
     const bool untilEndPart = options.frames < 0;
@@ -287,6 +302,7 @@ int runCapture(const CaptureOptions& options) {
     bool inEndPart = false;
     double endPartStart = 0.0;
     int64_t frame = 0;
+    making = "the frames' pictures";
     for (; frameLimit < 0 || frame < frameLimit; ++frame) {
         const float ticks = schedule.ticksFor(frame);
         if (untilEndPart) {
@@ -320,9 +336,22 @@ int runCapture(const CaptureOptions& options) {
                                                                           : schedule.ticksFor(frame - 1);
     if (lastTicks == 0.0f) lastTicks = 1.0f;
     const int64_t endMilliseconds = tickSumMilliseconds(clock.tickSum + static_cast<double>(lastTicks));
+    making = "the music and the video";
     if (!finishOutputs(out, endMilliseconds, sound.module, why)) return failRun(captureExitOutput, why);
 
     stopMusic(demo->platform.sound);
     releaseDemo(*demo);
     return 0;
+}
+
+}  // namespace
+
+int runCapture(const CaptureOptions& options) {
+    const char* making = "the capture";
+    try {
+        return captureSteps(options, making);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tunnel-capture: memory ran out while making %s\n", making);
+        return exitMemory;
+    }
 }

@@ -19,28 +19,27 @@ bool loadTickFile(const std::string& path, TickSchedule& schedule, std::string& 
     schedule.fromFile = true;
     schedule.lines.clear();
     std::string line;
-    int64_t number = 0;
+    int64_t number = 0;       // lines read; the one being read is line number + 1, as an editor counts
     int64_t firstBlank = -1;  // blank lines are allowed only at the end of the file
     while (std::getline(file, line)) {
-        bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
-        if (number > 0 && blank) {
+        ++number;
+        const bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
+        if (blank) {
             if (firstBlank < 0) firstBlank = number;
-            ++number;
             continue;
         }
         if (firstBlank >= 0) {
             why = path + ": line " + std::to_string(firstBlank) + " is empty";
             return false;
         }
-        // Line 0 holds the first frame, which always runs with 0 ticks: its text is not read.
         float ticks = 0.0f;
-        if (number > 0 && !parseTickValue(line.c_str(), ticks)) {
-            why = path + ": line " + std::to_string(number) +
-                  " is not a finite number of ticks, 0 or more: \"" + line + "\"";
+        if (!parseTickValue(line.c_str(), ticks)) {
+            why = path + ": line " + std::to_string(number) + " is not a finite number of ticks, 0 or more: \"" +
+                  line + "\"";
             return false;
         }
-        schedule.lines.push_back(ticks);
-        ++number;
+        // The first line belongs to the first frame, which always runs with 0 ticks.
+        schedule.lines.push_back(number == 1 ? 0.0f : ticks);
     }
     if (file.bad()) {
         why = path + ": read error";

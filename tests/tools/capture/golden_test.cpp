@@ -5,6 +5,8 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <system_error>
 #include <random>
 #include <sstream>
 
@@ -66,7 +68,8 @@ std::map<std::string, GoldenRun> readGoldenList() {
 // on a two-core machine would do as well; any count must give the same frames).
 int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
 
-void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet()) {
+void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet(),
+                       const std::function<std::thread(std::function<void()>)>& makeThread = {}) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
@@ -78,6 +81,7 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
     options.workers = workers;
     options.loops = loops;
     options.loopsGiven = true;
+    options.makeThread = makeThread;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
     // In the build tree, not the shared temporary folder: builds of other checkouts on the same
     // machine run this test too.
@@ -146,6 +150,19 @@ INSTANTIATE_TEST_SUITE_P(GoldenFrames, GoldenLoops, ::testing::ValuesIn(everyLoo
 TEST(GoldenFrames, WholeRunsDrawnBySeveralWorkers) {
     compareWithGolden("1", severalWorkers());
     compareWithGolden("5", severalWorkers());
+}
+
+// A pool whose threads could not all be made (none of them, or some) draws what one worker does.
+TEST(GoldenFrames, PoolsShortOfThreadsDrawTheSameFrames) {
+    for (const int made : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << made << " threads made of 5");
+        auto count = std::make_shared<int>(0);
+        compareWithGolden("5", 6, widestLoopSet(), [count, made](std::function<void()> body) {
+            if (*count == made) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++*count;
+            return std::thread(std::move(body));
+        });
+    }
 }
 
 // On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the

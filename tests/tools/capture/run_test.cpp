@@ -15,6 +15,7 @@
 
 #include "capture_support.h"
 #include "run/run.h"
+#include "support/child_process.h"
 #include "support/data_fixture.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +196,41 @@ TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
     DataFixture noise;
     noise.write("galaxy.mod", Bytes(4000, 0x55));
     EXPECT_EXIT(std::exit(captureInProcess(quietRun(noise))), testing::ExitedWithCode(exitMemory), "galaxy.mod");
+}
+
+// A process that may make no thread draws on its own thread alone: the frames of one worker, one
+// line on standard error saying so, and status 0.
+TEST(CaptureRun, WithoutThreadsTheRunDrawsWithOneAndEndsWell) {
+    const std::string folder = makeTempDirectory();
+    ASSERT_FALSE(folder.empty());
+    fs::permissions(folder, fs::perms::all);   // the run may be another user's
+    CaptureOptions one;
+    one.runDir = TUNNEL_RUN_DIR;
+    one.quiet = true;
+    one.ticks = 5.0f;
+    one.workers = 1;
+    one.logPath = folder + "/one.tsv";
+    ASSERT_EQ(captureInProcess(one), 0);
+
+    ChildOptions limited;
+    limited.directory = TUNNEL_RUN_DIR;
+    limited.oneProcess = true;
+    limited.timeoutSeconds = 300;
+#if TUNNEL_SANITIZE
+    // The leak check at exit runs on a thread of its own, which this process may not make.
+    limited.setEnv = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+#endif
+    const ChildResult run =
+        runChild({std::string(TUNNEL_RUN_DIR) + "/tunnel-capture", "--quiet", "--ticks", "5", "--workers", "4",
+                  "--log", folder + "/limited.tsv"},
+                 limited);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("tunnel-capture: drawing with one thread: no other thread could be started (", 0), 0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(readText(folder + "/limited.tsv"), readText(one.logPath));
+    removeTree(folder);
 }
 
 TEST(CaptureRunDeathTest, VideoWithoutFfmpegNamesTheProgramBeforeAnyFrame) {

@@ -36,11 +36,11 @@ TEST(CaptureTicks, ValuesAreRoundedOnceToFloat) {
     }
 }
 
-TEST(CaptureTicks, TickFileGivesLineIForFrameIAndFrameZeroNothing) {
+TEST(CaptureTicks, TickFileGivesFrameNTheLineAfterNAndFrameZeroNothing) {
     TickSchedule schedule;
     std::string why;
-    // Line 0 belongs to the first frame, which always runs with 0 ticks, whatever it says.
-    ASSERT_TRUE(loadTickFile(writeTempFile("ticks_ok.txt", "frame zero\n2\n0.7\n0\n\n \n"), schedule, why))
+    // The first line belongs to the first frame, which always runs with 0 ticks, whatever it says.
+    ASSERT_TRUE(loadTickFile(writeTempFile("ticks_ok.txt", "9\n2\n0.7\n0\n\n \n"), schedule, why))
         << why;
     EXPECT_EQ(schedule.length(), 4);
     EXPECT_EQ(schedule.ticksFor(0), 0.0f);
@@ -62,9 +62,12 @@ TEST(CaptureTicks, BadTickFilesNameTheFileAndLine) {
         const char* reason;
     };
     const Case cases[] = {
-        {"ticks_word.txt", "0\n1\n1\nfast\n", "line 3"},
-        {"ticks_negative.txt", "0\n-1\n", "line 1"},
-        {"ticks_gap.txt", "0\n1\n\n1\n", "line 2 is empty"},
+        // Lines counted from 1, as an editor counts them, the first one checked too.
+        {"ticks_word.txt", "0\n1\n1\nfast\n", "line 4 is not"},
+        {"ticks_negative.txt", "0\n-1\n", "line 2 is not"},
+        {"ticks_first.txt", "nan\n1\n", "line 1 is not"},
+        {"ticks_gap.txt", "0\n1\n\n1\n", "line 3 is empty"},
+        {"ticks_blank_first.txt", " \n1\n", "line 1 is empty"},
         {"ticks_empty.txt", "", "empty"},
     };
     for (const Case& c : cases) {
