@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "support/loops_here.h"
 #include "effects_rig.h"
 
 namespace {
@@ -147,7 +148,7 @@ TEST(NameSpriteBlend, EveryRowLoopBlendsAsTheScalarLoop) {
         };
         const std::vector<uint16_t> expected = blend(spriteRowVariants[0].loop);
         for (const SpriteRowVariant& loop : spriteRowVariants) {
-            if (loop.usable) {
+            if (processorRunsHere(loop)) {
                 ASSERT_EQ(blend(loop.loop), expected) << loop.name << ", length " << length;
             }
         }

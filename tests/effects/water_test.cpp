@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "support/loops_here.h"
 #include "effects_rig.h"
 #include "platform/threads/worker_threads.h"
 
@@ -457,7 +458,7 @@ TEST(WaveRowLoops, EveryLoopGivesTheBaselineResults) {
         int32_t baseLow = 0, baseHigh = 0;
         waveRowVariants[0].loop(current, baseNext.data(), baseRead.data(), baseLow, baseHigh);
         for (const WaveRowVariant& loop : waveRowVariants) {
-            if (!loop.usable) continue;
+            if (!processorRunsHere(loop)) continue;
             std::vector<int32_t> next = previous, read(stride);
             int32_t low = 1, high = -1;
             loop.loop(current, next.data(), read.data(), low, high);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/loops_here.h"
 #include "render/additive_fill.h"
 #include "render/opaque_fill.h"
 #include "render/render.h"
@@ -71,7 +72,7 @@ TEST_F(OpaqueLoops, EveryLoopDrawsWhatTheScalarLoopDraws) {
     };
     for (int variant = 1; variant < opaqueFillVariantCount; ++variant) {
         const OpaqueFillVariant& loop = opaqueFillVariants[variant];
-        if (!loop.usable) continue;
+        if (!processorRunsHere(loop)) continue;
         for (const Case& c : cases) {
             for (int length = 1; length <= maxLength; ++length) {
                 const int32_t first = c.startLevel * fixedOne + (c.levelsRise ? 0 : fixedOne - 1);
@@ -100,7 +101,7 @@ TEST_F(OpaqueLoops, EveryAdditiveLoopAddsWhatTheScalarLoopAdds) {
     };
     for (int variant = 1; variant < additiveFillVariantCount; ++variant) {
         const AdditiveFillVariant& loop = additiveFillVariants[variant];
-        if (!loop.usable) continue;
+        if (!processorRunsHere(loop)) continue;
         for (const auto& c : cases) {
             for (int length = 1; length <= maxLength; ++length) {
                 AdditiveRun run{};
@@ -133,7 +134,7 @@ TEST_F(OpaqueLoops, EveryLoopShadesEveryColourAtEveryLevelAsTheTable) {
     };
     for (int variant = 1; variant < opaqueFillVariantCount; ++variant) {
         const OpaqueFillVariant& loop = opaqueFillVariants[variant];
-        if (!loop.usable) continue;
+        if (!processorRunsHere(loop)) continue;
         for (int level = 0; level < gouraudLevels; ++level) {
             OpaqueRun run{};
             run.shade = level * fixedOne + fixedOne / 2;
@@ -142,7 +143,7 @@ TEST_F(OpaqueLoops, EveryLoopShadesEveryColourAtEveryLevelAsTheTable) {
     }
     for (int variant = 1; variant < additiveFillVariantCount; ++variant) {
         const AdditiveFillVariant& loop = additiveFillVariants[variant];
-        if (loop.usable) {
+        if (processorRunsHere(loop)) {
             ASSERT_EQ(walk(loop.loop, AdditiveRun{}), walk(fillAdditiveScalar, AdditiveRun{})) << loop.name;
         }
     }
