@@ -201,9 +201,11 @@ TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
 // A process that may make no thread draws on its own thread alone: the frames of one worker, one
 // line on standard error saying so, and status 0.
 TEST(CaptureRun, WithoutThreadsTheRunDrawsWithOneAndEndsWell) {
-    const std::string folder = makeTempDirectory();
-    ASSERT_FALSE(folder.empty());
-    fs::permissions(folder, fs::perms::all);   // the run may be another user's
+    // The run may be another user's, who reads the run directory but may not enter a private
+    // temporary folder: the log goes to a folder of its own in the build tree, removed after.
+    std::string folder = std::string(TUNNEL_BINARY_DIR) + "/one-process-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    fs::permissions(folder, fs::perms::all);
     CaptureOptions one;
     one.runDir = TUNNEL_RUN_DIR;
     one.quiet = true;
