@@ -217,7 +217,7 @@ void shareRows(Renderer& render, int32_t bands) {
     for (int r = 0; r < renderRows; ++r) render.rowWork[r] = 0;
 }
 
-int32_t bandsFor(int32_t workers) { return std::min((3 * workers + 1) / 2, maxBands); }
+int32_t bandsFor(int32_t workers) { return std::min(workers, maxBands); }
 
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
     for (int32_t i = 0; i < render.drawCount; ++i) drawFace(render, scene, textureBank, render.drawOrder[i]);

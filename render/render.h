@@ -37,10 +37,13 @@ constexpr int renderRows = 200;          // rows the polygons are clipped to, wh
 constexpr int renderColumns = 320;       // columns of the target (its pitch); the sort files no
                                          // face that lies wholly beside them
 
-// The rows are drawn in bands, more than there are workers so that a thread that comes free
-// takes the next band (a worker the system puts aside then holds up little), but not many more:
-// every band walks all the faces and sets up again those that cross into it.
-constexpr int32_t maxBands = (3 * maxWorkers + 1) / 2;
+// The rows are drawn in one band a worker, each an even share of the last frame's work, taken by
+// whichever thread comes for it first: a band whose worker the system has put aside is drawn by
+// a thread that comes free. More bands would not balance better: every band walks all the faces
+// and sets up again those that cross into it, and with three bands for two threads one of them
+// draws two of the three (measured: 5 to 10 % slower on a quiet machine with two workers, and no
+// faster with every processor busy).
+constexpr int32_t maxBands = maxWorkers;
 
 // Sizes of the renderer's blocks.
 constexpr size_t gouraudTableBytes = size_t{gouraudColours} * gouraudLevels * sizeof(uint16_t);
