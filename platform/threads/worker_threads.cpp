@@ -97,6 +97,16 @@ void WorkerThreads::wakeOne(std::condition_variable& signal, const std::atomic<i
     signal.notify_one();
 }
 
+// Every sleeper at once, in one call: threads that woke one another in turn, each as it found
+// parts left, made a job wait for a wake-up after a wake-up (a whole run with 15 threads took
+// 1.46 times the pool before this one on a quiet machine, 1.33 with one call; and with every
+// processor busy 2000 frames took 1.0 to 1.3 times one worker's time, 0.7 to 1.0 with one call).
+void WorkerThreads::wakeAll(std::condition_variable& signal, const std::atomic<int32_t>& sleepers) {
+    if (sleepers.load() == 0) return;
+    { std::lock_guard<std::mutex> lock(sleepLock_); }
+    signal.notify_all();
+}
+
 std::thread WorkerThreads::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
 WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread)
@@ -132,7 +142,7 @@ void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {
     done_.store(0, std::memory_order_relaxed);
     claim_.store(static_cast<uint64_t>(parts) << 32, std::memory_order_release);
     generation_.fetch_add(1);
-    wakeOne(jobSignal_, jobSleepers_);
+    wakeAll(jobSignal_, jobSleepers_);
 }
 
 bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts, bool one) {
@@ -165,18 +175,15 @@ void WorkerThreads::takeParts() {
 
 bool WorkerThreads::helpWithParts() {
     int32_t first = 0, end = 0, parts = 0;
-    bool wakeAnother = true;
+    bool firstPart = true;
     // The processor time is read once a job and after a part that took long (a system call each
     // time): the time since the last reading bounds the part's from above.
     int64_t processor = 0;
     while (take(first, end, parts, true)) {
         const int64_t wall = nowNanoseconds();
-        if (wakeAnother) {
-            // Threads asleep wake one another, each as it finds parts left, so that no thread
-            // pays for waking them all.
-            if (end < parts) wakeOne(jobSignal_, jobSleepers_);
+        if (firstPart) {
             processor = threadNanoseconds(wall);
-            wakeAnother = false;
+            firstPart = false;
         }
         job_(context_, first, end);
         const int64_t wallAfter = nowNanoseconds();
@@ -231,7 +238,7 @@ void WorkerThreads::serve() {
     auto newJob = [&] { return generation_.load() != seen; };
     for (;;) {
         if (asideUntil != 0) {
-            // Sitting out: asleep, and not among the threads that wake one another.
+            // Sitting out: asleep, and not among the threads a new job wakes.
             std::unique_lock<std::mutex> lock(sleepLock_);
             const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(asideUntil));
             asideSignal_.wait_until(lock, until, [&] { return stop_.load(); });
