@@ -90,18 +90,13 @@ void WorkerThreads::sleepUntil(Done done, std::condition_variable& signal, std::
     sleepers.fetch_sub(1);
 }
 
-// Taking the lock orders the change before the sleeper's next look at it.
-void WorkerThreads::wakeOne(std::condition_variable& signal, const std::atomic<int32_t>& sleepers) {
-    if (sleepers.load() == 0) return;
-    { std::lock_guard<std::mutex> lock(sleepLock_); }
-    signal.notify_one();
-}
-
-// Every sleeper at once, in one call: threads that woke one another in turn, each as it found
-// parts left, made a job wait for a wake-up after a wake-up (a whole run with 15 threads took
-// 1.46 times the pool before this one on a quiet machine, 1.33 with one call; and with every
-// processor busy 2000 frames took 1.0 to 1.3 times one worker's time, 0.7 to 1.0 with one call).
-void WorkerThreads::wakeAll(std::condition_variable& signal, const std::atomic<int32_t>& sleepers) {
+// Wakes every sleeper of the signal, in one call. Taking the lock orders the change before the
+// sleeper's next look at it. Only the calling thread sleeps on the done signal; on the job signal
+// threads that woke one another in turn, each as it found parts left, made a job wait for a
+// wake-up after a wake-up (a whole run with 15 threads took 1.46 times the pool before this one
+// on a quiet machine, 1.33 with one call; and with every processor busy 2000 frames took 1.0 to
+// 1.3 times one worker's time, 0.7 to 1.0 with one call).
+void WorkerThreads::wake(std::condition_variable& signal, const std::atomic<int32_t>& sleepers) {
     if (sleepers.load() == 0) return;
     { std::lock_guard<std::mutex> lock(sleepLock_); }
     signal.notify_all();
@@ -142,7 +137,7 @@ void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {
     done_.store(0, std::memory_order_relaxed);
     claim_.store(static_cast<uint64_t>(parts) << 32, std::memory_order_release);
     generation_.fetch_add(1);
-    wakeAll(jobSignal_, jobSleepers_);
+    wake(jobSignal_, jobSleepers_);
 }
 
 bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts, bool one) {
@@ -169,7 +164,7 @@ void WorkerThreads::takeParts() {
     int32_t first = 0, end = 0, parts = 0;
     while (take(first, end, parts, false)) {
         job_(context_, first, end);
-        if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
+        if (done_.fetch_add(end - first) + (end - first) == parts) wake(doneSignal_, doneSleepers_);
     }
 }
 
@@ -193,7 +188,7 @@ bool WorkerThreads::helpWithParts() {
             putAside = (wallAfter - wall) - (processorAfter - processor) > putAsideNanoseconds;
             processor = processorAfter;
         }
-        if (done_.fetch_add(end - first) + (end - first) == parts) wakeOne(doneSignal_, doneSleepers_);
+        if (done_.fetch_add(end - first) + (end - first) == parts) wake(doneSignal_, doneSleepers_);
         if (putAside) return true;
     }
     return false;

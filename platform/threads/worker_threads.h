@@ -57,8 +57,7 @@ private:
     bool spinUntil(Done done, int64_t spinLimit, bool& putAside);
     template <typename Done>
     void sleepUntil(Done done, std::condition_variable& signal, std::atomic<int32_t>& sleepers);
-    void wakeOne(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
-    void wakeAll(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
+    void wake(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
 
     int32_t count_ = 1;
     int32_t asked_ = 1;
