@@ -75,9 +75,14 @@ struct BlockSource {
     const PlatformHooks& platform;
 };
 
-// Allocates block id of `bytes` bytes into `into`.
+// Allocates block id of `bytes` bytes into `into`; a block the registry holds already is handed
+// to `into` as it is.
 template <typename T>
 Problem takeBlock(BlockSource source, BlockId id, size_t bytes, T*& into) {
+    if (source.blocks.handle[id] != nullptr) {
+        into = static_cast<T*>(source.blocks.handle[id]);
+        return {};
+    }
     Problem problem;
     into = static_cast<T*>(allocateBlock(source.blocks, source.platform, id, bytes, problem));
     return problem;

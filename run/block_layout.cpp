@@ -41,3 +41,9 @@ Problem layOutBlocks(Demo& demo, BlockId last) {
     }
     return {};
 }
+
+void wireHeldBlocks(Demo& demo) {
+    for (int id = 0; id <= lastLaidOutBlock; ++id) {
+        if (demo.blocks.handle[id] != nullptr) layOutBlock(demo, static_cast<BlockId>(id));
+    }
+}

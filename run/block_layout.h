@@ -11,3 +11,9 @@ struct Demo;
 // inside the title pictures, the key paths starting as A, B, A). Start-up calls it between its
 // files; a test calls it once to get a demo laid out as start-up lays it out.
 Problem layOutBlocks(Demo& demo, BlockId last = lastLaidOutBlock);
+
+// Wires every laid-out block the registry already holds into its record as layOutBlocks would,
+// allocating nothing and leaving what the blocks hold as it is. A harness that gives a fresh demo
+// the blocks an earlier start-up made and filled calls it before running the stages that make the
+// rest.
+void wireHeldBlocks(Demo& demo);

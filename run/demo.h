@@ -23,4 +23,9 @@ struct Demo {
     Sequence sequence;
     Effects effects;
     Random random;
+
+    // One demo owns its blocks: a copy would hand them out twice.
+    Demo() = default;
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
 };

@@ -18,14 +18,16 @@ Problem takeSceneBlock(Scene& scene, BlockSource source, BlockId id) {
     const int64_t points = scene.totalPoints;
     const int64_t triangles = scene.totalTriangles;
     Problem problem;
+    // The key paths start as A, B, A in a block allocated now; a held block keeps what it holds.
+    const bool held = source.blocks.handle[id] != nullptr;
     switch (id) {
     case blockObjectPaths:
         problem = takeBlockArray(source, id, int64_t{objectCount} * keyPathsPerObject, scene.objectPaths);
-        if (!problem) fillKeyPaths(scene.objectPaths, objectCount);
+        if (!problem && !held) fillKeyPaths(scene.objectPaths, objectCount);
         return problem;
     case blockMorphKeys:
         problem = takeBlockArray(source, id, points * keyPathsPerPoint, scene.morphKeys);
-        if (!problem) fillKeyPaths(scene.morphKeys, points);
+        if (!problem && !held) fillKeyPaths(scene.morphKeys, points);
         return problem;
     case blockObjectCounts: return takeBlock(source, id, objectCountsBytes, scene.objectCounts);
     case blockTriangleAttributes: return takeBlockArray(source, id, triangles, scene.triangleAttributes);

@@ -121,7 +121,9 @@ TEST_F(Music, BeginStartsTheMusicThenTheCounterOrGivesTheStatusToEndWith) {
         EXPECT_EQ(beginRun(*demo), c.status);
         err.finish();
         EXPECT_EQ(demo->shell.counter.secondStart, c.secondStart);
-        if (c.status == exitSuccess) EXPECT_EQ(calls.log.back(), "clock") << "the counter starts after the music";
+        if (c.status == exitSuccess) {
+            EXPECT_EQ(calls.log.back(), "clock") << "the counter starts after the music";
+        }
     }
 }
 
