@@ -50,7 +50,9 @@ void endRun(const PlatformHooks& platform, int status) {
 
 int32_t workerCount(const WorkerPool& workers) {
     if (workers.run == nullptr || workers.count <= 1) return 1;
-    return workers.count < maxWorkers ? workers.count : maxWorkers;
+    const int32_t count = workers.threadsNow != nullptr ? workers.threadsNow(workers.pool) : workers.count;
+    if (count <= 1) return 1;
+    return count < maxWorkers ? count : maxWorkers;
 }
 
 void finishParts(const WorkerPool& workers) { workers.finish(workers.pool); }

@@ -26,9 +26,13 @@ struct WorkerPool {
     // calling thread and returns once every part has returned.
     void (*start)(void* pool, WorkerJob job, void* context, int32_t parts) = nullptr;
     void (*finish)(void* pool) = nullptr;
+    // When the pool can: the threads worth sharing work out over now, the caller's included (1
+    // while the processors are wanted elsewhere); the core asks before every job it cuts up.
+    int32_t (*threadsNow)(void* pool) = nullptr;
 };
 
-// Threads the pool has, the caller's included: 1 without a pool, never above maxWorkers.
+// Threads to share the next job out over, the caller's included: 1 without a pool, or while the
+// pool finds sharing out not worth it; never above maxWorkers.
 int32_t workerCount(const WorkerPool& workers);
 
 namespace workers_detail {

@@ -1,5 +1,5 @@
 // Worker threads over std::thread: parts taken from one counter, waits that spin a while and
-// then sleep on a condition variable, threads that sit jobs out while the system puts them aside.
+// then sleep on a condition variable, and no sharing out while the processors are crowded.
 #include "platform/threads/worker_threads.h"
 
 #include <algorithm>
@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <time.h>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -20,35 +24,14 @@ namespace {
 // millisecond on a virtual machine, longer than the work; a frame shown every 16 ms still lets
 // the threads sleep between frames.
 constexpr int64_t spinNanoseconds = 1000000;
-// A thread put aside lately looks only this long: spinning, it uses up its share of a processor
-// that other programs want too and is then put aside in the middle of a part while the frame
-// waits for it; a thread that mostly sleeps is the one the system runs first when it is woken.
-constexpr int64_t wantedSpinNanoseconds = 20000;
-// Two looks at the clock this far apart mean the thread was put aside in between.
-constexpr int64_t putAsideNanoseconds = 200000;
-// A thread put aside in the middle of a part held the frame up, and one put aside while it
-// waited is where that happens next: it sits the jobs out for a while, so that it holds nothing
-// while the processors are wanted elsewhere; first briefly, twice as long each time it is put
-// aside again soon after, and briefly again once it has gone a second without.
-constexpr int64_t shortestSitOut = 16000000;
-constexpr int64_t longestSitOut = 512000000;
-constexpr int64_t forgiveNanoseconds = 1000000000;
 // Checks of the clock are spread out: one every this many looks at the condition.
 constexpr int checksPerClockRead = 16;
+// The crowd watch gets a reading at most this often: a reading is a system call or two.
+constexpr int64_t lookIntervalNanoseconds = 4000000;
 
 int64_t nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// The processor time this thread has had, where the system keeps it finely enough; elsewhere
-// the wall clock's time, so that a thread is never found put aside.
-int64_t threadNanoseconds(int64_t wall) {
-#if defined(__linux__)
-    timespec now{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0) return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-#endif
-    return wall;
 }
 
 // What a spinning thread does between two looks. On x86 a pause, which tells the processor that
@@ -66,17 +49,12 @@ inline void pauseBetweenLooks() {
 }  // namespace
 
 template <typename Done>
-bool WorkerThreads::spinUntil(Done done, int64_t spinLimit, bool& putAside) {
+bool WorkerThreads::spinUntil(Done done) {
     const int64_t start = nowNanoseconds();
-    int64_t last = start;
     for (int check = 1;; ++check) {
         if (done()) return true;
         pauseBetweenLooks();
-        if (check % checksPerClockRead != 0) continue;
-        const int64_t now = nowNanoseconds();
-        if (now - last > putAsideNanoseconds) putAside = true;
-        last = now;
-        if (now - start >= spinLimit) return false;
+        if (check % checksPerClockRead == 0 && nowNanoseconds() - start >= spinNanoseconds) return false;
     }
 }
 
@@ -104,8 +82,39 @@ void WorkerThreads::wake(std::condition_variable& signal, const std::atomic<int3
 
 std::thread WorkerThreads::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread)
-    : asked_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count) {
+// Linux keeps both times of every thread in /proc: the first two numbers of its schedstat. The
+// file is opened once, by the thread that makes the pool, and read with one call.
+void WorkerThreads::openOwnSchedule() {
+#if defined(__linux__)
+    scheduleFile_ = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+bool WorkerThreads::readOwnSchedule(int64_t& running, int64_t& waiting) const {
+#if defined(__linux__)
+    if (scheduleFile_ < 0) return false;
+    char text[96];
+    const ssize_t got = pread(scheduleFile_, text, sizeof text - 1, 0);
+    if (got <= 0) return false;
+    text[got] = '\0';
+    char* end = nullptr;
+    running = std::strtoll(text, &end, 10);
+    if (end == text) return false;
+    char* after = nullptr;
+    waiting = std::strtoll(end, &after, 10);
+    return after != end;
+#else
+    (void)running;
+    (void)waiting;
+    return false;
+#endif
+}
+
+WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread, ScheduleReader readSchedule)
+    : asked_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count),
+      readSchedule_(std::move(readSchedule)),
+      drawingThread_(std::this_thread::get_id()) {
+    if (!readSchedule_) openOwnSchedule();
     threads_.reserve(static_cast<size_t>(asked_ - 1));
     for (int32_t w = 1; w < asked_; ++w) {
         try {
@@ -123,12 +132,14 @@ WorkerThreads::~WorkerThreads() {
     generation_.fetch_add(1);
     { std::lock_guard<std::mutex> lock(sleepLock_); }
     jobSignal_.notify_all();
-    asideSignal_.notify_all();
     for (std::thread& t : threads_) t.join();
+#if defined(__linux__)
+    if (scheduleFile_ >= 0) close(scheduleFile_);
+#endif
 }
 
 WorkerPool WorkerThreads::pool() {
-    return {count_, &WorkerThreads::run, this, &WorkerThreads::start, &WorkerThreads::finish};
+    return {count_, &WorkerThreads::run, this, &WorkerThreads::start, &WorkerThreads::finish, &WorkerThreads::threadsNow};
 }
 
 void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {
@@ -140,65 +151,61 @@ void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {
     wake(jobSignal_, jobSleepers_);
 }
 
-bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts, bool one) {
-    uint64_t word = claim_.load(std::memory_order_acquire);
-    for (;;) {
-        parts = static_cast<int32_t>(word >> 32);
-        const int32_t next = static_cast<int32_t>(word & 0xFFFFFFFFu);
-        if (next >= parts) return false;
-        // Half an even share of what is left for each thread about, so that those who finish
-        // first take more; a thread alone takes a few long runs.
-        const int32_t takers =
-            1 + spinning_.load(std::memory_order_relaxed) + working_.load(std::memory_order_relaxed);
-        const int32_t run = one ? 1 : std::max(1, (parts - next) / (2 * takers));
-        if (claim_.compare_exchange_weak(word, word + static_cast<uint64_t>(run), std::memory_order_acq_rel,
-                                         std::memory_order_acquire)) {
-            first = next;
-            end = next + run;
-            return true;
-        }
-    }
+bool WorkerThreads::take(int32_t& first, int32_t& end, int32_t& parts, int32_t run) {
+    // One add, whoever else is taking: a run that starts past the last part takes nothing.
+    const uint64_t word = claim_.fetch_add(static_cast<uint64_t>(run), std::memory_order_acq_rel);
+    parts = static_cast<int32_t>(word >> 32);
+    const int32_t next = static_cast<int32_t>(word & 0xFFFFFFFFu);
+    if (next >= parts) return false;
+    first = next;
+    end = std::min(next + run, parts);
+    return true;
 }
 
 void WorkerThreads::takeParts() {
-    int32_t first = 0, end = 0, parts = 0;
-    while (take(first, end, parts, false)) {
+    // Half an even share of the parts for each thread at first; twice as many each time no other
+    // thread has taken any since, so that a caller alone takes a few long runs.
+    const int32_t parts = static_cast<int32_t>(claim_.load(std::memory_order_relaxed) >> 32);
+    int32_t run = std::max(1, parts / (2 * count_));
+    int32_t first = 0, end = 0, total = 0;
+    while (take(first, end, total, run)) {
         job_(context_, first, end);
-        if (done_.fetch_add(end - first) + (end - first) == parts) wake(doneSignal_, doneSleepers_);
+        if (done_.fetch_add(end - first) + (end - first) == total) wake(doneSignal_, doneSleepers_);
+        if (static_cast<int32_t>(claim_.load(std::memory_order_relaxed) & 0xFFFFFFFFu) == end) run *= 2;
     }
 }
 
-bool WorkerThreads::helpWithParts() {
+void WorkerThreads::helpWithParts() {
     int32_t first = 0, end = 0, parts = 0;
-    bool firstPart = true;
-    // The processor time is read once a job and after a part that took long (a system call each
-    // time): the time since the last reading bounds the part's from above.
-    int64_t processor = 0;
-    while (take(first, end, parts, true)) {
-        const int64_t wall = nowNanoseconds();
-        if (firstPart) {
-            processor = threadNanoseconds(wall);
-            firstPart = false;
-        }
+    while (take(first, end, parts, 1)) {
         job_(context_, first, end);
-        const int64_t wallAfter = nowNanoseconds();
-        bool putAside = false;
-        if (wallAfter - wall > putAsideNanoseconds) {
-            const int64_t processorAfter = threadNanoseconds(wallAfter);
-            putAside = (wallAfter - wall) - (processorAfter - processor) > putAsideNanoseconds;
-            processor = processorAfter;
-        }
         if (done_.fetch_add(end - first) + (end - first) == parts) wake(doneSignal_, doneSleepers_);
-        if (putAside) return true;
     }
-    return false;
 }
 
 void WorkerThreads::awaitParts() {
     const int32_t parts = static_cast<int32_t>(claim_.load(std::memory_order_relaxed) >> 32);
     auto done = [&] { return done_.load() == parts; };
-    bool putAside = false;
-    if (!spinUntil(done, spinNanoseconds, putAside)) sleepUntil(done, doneSignal_, doneSleepers_);
+    if (!spinUntil(done)) sleepUntil(done, doneSignal_, doneSleepers_);
+}
+
+void WorkerThreads::lookAtCrowd() {
+    // The times of the thread that made the pool, which draws; another thread's asking tells
+    // nothing about them.
+    if (std::this_thread::get_id() != drawingThread_) return;
+    const int64_t now = nowNanoseconds();
+    if (now - lastLook_ < lookIntervalNanoseconds) return;
+    lastLook_ = now;
+    int64_t running = 0, waiting = 0;
+    const bool read = readSchedule_ ? readSchedule_(running, waiting) : readOwnSchedule(running, waiting);
+    if (read) crowd_.note(running, waiting);
+}
+
+int32_t WorkerThreads::threadsNow(void* self) {
+    auto& threads = *static_cast<WorkerThreads*>(self);
+    if (threads.count_ == 1 || threads.started_) return threads.count_;
+    threads.lookAtCrowd();
+    return threads.crowd_.crowded() ? 1 : threads.count_;
 }
 
 void WorkerThreads::run(void* self, WorkerJob job, void* context, int32_t parts) {
@@ -227,35 +234,12 @@ void WorkerThreads::finish(void* self) {
 
 void WorkerThreads::serve() {
     uint32_t seen = 0;
-    int64_t asideUntil = 0;
-    int64_t sitOut = shortestSitOut;
-    int64_t lastPutAside = 0;
     auto newJob = [&] { return generation_.load() != seen; };
     for (;;) {
-        if (asideUntil != 0) {
-            // Sitting out: asleep, and not among the threads a new job wakes.
-            std::unique_lock<std::mutex> lock(sleepLock_);
-            const auto until = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(asideUntil));
-            asideSignal_.wait_until(lock, until, [&] { return stop_.load(); });
-            asideUntil = 0;
-        }
-        bool putAside = false;
-        spinning_.fetch_add(1, std::memory_order_relaxed);
-        const bool wanted = lastPutAside != 0 && nowNanoseconds() - lastPutAside < forgiveNanoseconds;
-        const bool spun = spinUntil(newJob, wanted ? wantedSpinNanoseconds : spinNanoseconds, putAside);
-        spinning_.fetch_sub(1, std::memory_order_relaxed);
-        if (!spun) sleepUntil(newJob, jobSignal_, jobSleepers_);
+        if (!spinUntil(newJob)) sleepUntil(newJob, jobSignal_, jobSleepers_);
         seen = generation_.load();
         if (stop_.load()) return;
-        working_.fetch_add(1, std::memory_order_relaxed);
-        const bool putAsideInPart = !putAside && helpWithParts();
-        working_.fetch_sub(1, std::memory_order_relaxed);
-        if (putAside || putAsideInPart) {
-            const int64_t now = nowNanoseconds();
-            sitOut = now - lastPutAside > forgiveNanoseconds ? shortestSitOut : std::min(2 * sitOut, longestSitOut);
-            lastPutAside = now;
-            asideUntil = now + sitOut;
-        }
+        helpWithParts();
     }
 }
 

@@ -11,17 +11,26 @@
 #include <vector>
 
 #include "ground/workers.h"
+#include "platform/threads/crowd_watch.h"
 
 // Threads made at construction (count - 1 of them: the calling thread takes parts too) and
 // joined at destruction. The threads that cannot be made are done without: with none the pool
-// has the calling thread alone. run() makes no thread and allocates nothing.
+// has the calling thread alone. While the processors are crowded (the drawing thread keeps
+// waiting for one) the pool counts one thread, so the core works alone on the calling thread;
+// it shares work out again once they are calm. run() makes no thread and allocates nothing.
 class WorkerThreads {
 public:
     // Makes a thread running body, or throws std::system_error as std::thread does.
     using ThreadFactory = std::function<std::thread(std::function<void()> body)>;
     static std::thread startThread(std::function<void()> body);
+    // Reads the drawing thread's time on a processor and time ready but waiting for one, in
+    // nanoseconds; false where they are not known. Without one the pool reads the system's
+    // figures for the thread that makes it (on Linux; elsewhere it never finds a crowd).
+    using ScheduleReader = std::function<bool(int64_t& running, int64_t& waiting)>;
 
-    explicit WorkerThreads(int32_t count, const ThreadFactory& makeThread = startThread);
+    // The thread that makes the pool is the one that draws with it.
+    explicit WorkerThreads(int32_t count, const ThreadFactory& makeThread = startThread,
+                           ScheduleReader readSchedule = {});
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
@@ -36,48 +45,57 @@ public:
 
 private:
     static void run(void* self, WorkerJob job, void* context, int32_t parts);
+    static int32_t threadsNow(void* self);
     static void start(void* self, WorkerJob job, void* context, int32_t parts);
     static void finish(void* self);
     // Makes the job's parts the ones to take and wakes a sleeping thread to take them.
     void publish(WorkerJob job, void* context, int32_t parts);
-    // Takes a run of the parts left (one part when asked for one): about half an even share for
-    // each thread taking them or looking for them, at least one; false when none are left.
-    bool take(int32_t& first, int32_t& end, int32_t& parts, bool one);
+    // Takes the next run of up to `run` parts, or says false when none are left.
+    bool take(int32_t& first, int32_t& end, int32_t& parts, int32_t run);
     // The caller's share: runs of parts until none are left.
     void takeParts();
-    // Another thread's: one part at a time until none are left, or until the system has put the
-    // thread aside in the middle of one (the result).
-    bool helpWithParts();
+    // Another thread's: one part at a time until none are left.
+    void helpWithParts();
     // Returns once every part of the current job has returned.
     void awaitParts();
     void serve();
-    // A wait: looks at done() for up to spinLimit nanoseconds and says whether it came to hold,
-    // noting when the system put the thread aside meanwhile; then sleeps on the signal until it does, counted among its sleepers.
+    // A wait: looks at done() for a while and says whether it came to hold; sleepUntil then
+    // sleeps on the signal until it does, counted among its sleepers.
     template <typename Done>
-    bool spinUntil(Done done, int64_t spinLimit, bool& putAside);
+    bool spinUntil(Done done);
     template <typename Done>
     void sleepUntil(Done done, std::condition_variable& signal, std::atomic<int32_t>& sleepers);
     void wake(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
+    // Reads the schedule once every few milliseconds and tells the crowd watch.
+    void lookAtCrowd();
+    void openOwnSchedule();
+    bool readOwnSchedule(int64_t& running, int64_t& waiting) const;
 
     int32_t count_ = 1;
     int32_t asked_ = 1;
     std::string startFailure_;
     WorkerJob job_ = nullptr;
     void* context_ = nullptr;
+    // What the threads share, each on a cache line of its own: the spinning threads keep reading
+    // the generation while the claim and the count of parts done change under it.
+    static constexpr size_t cacheLine = 64;
     // The current job's parts and the next one nobody has taken: parts << 32 | next.
-    std::atomic<uint64_t> claim_{0};
-    std::atomic<int32_t> done_{0};           // parts of the current job that have returned
-    std::atomic<uint32_t> generation_{0};    // bumped for every job (and to stop)
+    alignas(cacheLine) std::atomic<uint64_t> claim_{0};
+    alignas(cacheLine) std::atomic<int32_t> done_{0};         // parts of the current job that have returned
+    alignas(cacheLine) std::atomic<uint32_t> generation_{0};  // bumped for every job (and to stop)
     std::atomic<bool> stop_{false};
-    std::atomic<int32_t> spinning_{0};       // threads looking for parts without sleeping
-    std::atomic<int32_t> working_{0};        // threads taking parts of a job
     bool started_ = false;                   // a started job not yet finished (caller's only)
+    // The crowd watch and when it last had a reading (the drawing thread's only).
+    ScheduleReader readSchedule_;
+    int scheduleFile_ = -1;
+    std::thread::id drawingThread_;
+    CrowdWatch crowd_;
+    int64_t lastLook_ = 0;
     // The sleep after the spin: a mutex and condition variables rather than std::atomic::wait,
     // whose fallback on platforms without futexes (mingw's) can lose a wake-up.
     std::mutex sleepLock_;
     std::condition_variable jobSignal_;      // threads waiting for a job
     std::condition_variable doneSignal_;     // the caller waiting for the last part
-    std::condition_variable asideSignal_;    // threads sitting jobs out, until stopped
     std::atomic<int32_t> jobSleepers_{0};
     std::atomic<int32_t> doneSleepers_{0};
     std::vector<std::thread> threads_;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/threads/crowd_watch.h"
 #include "platform/threads/worker_threads.h"
 
 namespace {
@@ -166,6 +167,82 @@ TEST(WorkerThreads, ThreadsThatCannotBeMadeAreDoneWithout) {
         if (c.count > 1) finishParts(pool);
         EXPECT_EQ(started.eachOnce(), c.count > 1);
     }
+}
+
+// Readings of one thread, each given as what it ran and waited since the last (in milliseconds),
+// and whether the watch finds the processors crowded after it.
+TEST(CrowdWatch, CrowdedWhileTheThreadKeepsWaitingCalmAfterATenthOfASecondWithout) {
+    struct Reading {
+        int64_t ran, waited;
+        bool crowded;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Reading> readings;
+    };
+    const Case cases[] = {
+        {"the first reading only starts the watch", {{0, 0, false}}},
+        {"waiting a fifth of the time is not crowded", {{0, 0, false}, {4, 1, false}, {40, 10, false}}},
+        {"waiting more than a fifth is",
+         {{0, 0, false}, {3, 1, true}, {0, 0, true}}},
+        {"calm again after 100 ms of wanted time waiting under a thirtieth of it",
+         {{0, 0, false}, {1, 1, true}, {60, 1, true}, {38, 0, true}, {1, 0, false}}},
+        {"a reading that waits again starts the calm time afresh",
+         {{0, 0, false}, {1, 1, true}, {90, 0, true}, {28, 2, true}, {90, 0, true}, {10, 0, false}}},
+    };
+    const int64_t ms = 1000000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CrowdWatch watch;
+        int64_t running = 5 * ms, waiting = 7 * ms;  // totals need not start at zero
+        for (size_t i = 0; i < c.readings.size(); ++i) {
+            running += c.readings[i].ran * ms;
+            waiting += c.readings[i].waited * ms;
+            EXPECT_EQ(watch.note(running, waiting), c.readings[i].crowded) << "reading " << i;
+        }
+    }
+}
+
+// While its drawing thread keeps waiting for a processor the pool counts one thread and starts
+// no job on the others, and it shares out again once the waits have stopped; the work is done
+// every time.
+TEST(WorkerThreads, CrowdedProcessorsLeaveTheWorkToTheCallingThread) {
+    std::mutex lock;
+    bool crowded = true;
+    int64_t running = 0, waiting = 0;
+    WorkerThreads threads(4, WorkerThreads::startThread, [&](int64_t& run, int64_t& wait) {
+        std::lock_guard<std::mutex> guard(lock);
+        running += crowded ? 1000000 : 200000000;
+        if (crowded) waiting += 1000000;
+        run = running;
+        wait = waiting;
+        return true;
+    });
+    const WorkerPool pool = threads.pool();
+    // Readings come a few milliseconds apart at most: the first starts the watch, the second
+    // finds the waits.
+    auto countAfterReadings = [&] {
+        for (int i = 0; i < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(6));
+            (void)workerCount(pool);
+        }
+        return workerCount(pool);
+    };
+    EXPECT_EQ(countAfterReadings(), 1);
+    Tally alone(12);
+    EXPECT_FALSE(startParts(pool, 12, alone));
+    runParts(pool, 12, alone);
+    EXPECT_TRUE(alone.eachOnce());
+    EXPECT_EQ(alone.runs.load(), 1);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        crowded = false;
+    }
+    EXPECT_EQ(countAfterReadings(), 4);
+    Tally shared(12);
+    ASSERT_TRUE(startParts(pool, 12, shared));
+    finishParts(pool);
+    EXPECT_TRUE(shared.eachOnce());
 }
 
 }  // namespace

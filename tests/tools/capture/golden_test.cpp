@@ -69,7 +69,8 @@ std::map<std::string, GoldenRun> readGoldenList() {
 int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
 
 void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet(),
-                       const std::function<std::thread(std::function<void()>)>& makeThread = {}) {
+                       const std::function<std::thread(std::function<void()>)>& makeThread = {},
+                       const std::function<bool(int64_t&, int64_t&)>& readSchedule = {}) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
@@ -82,6 +83,7 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
     options.loops = loops;
     options.loopsGiven = true;
     options.makeThread = makeThread;
+    options.readSchedule = readSchedule;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
     // In the build tree, not the shared temporary folder: builds of other checkouts on the same
     // machine run this test too.
@@ -163,6 +165,25 @@ TEST(GoldenFrames, PoolsShortOfThreadsDrawTheSameFrames) {
             return std::thread(std::move(body));
         });
     }
+}
+
+// A pool that finds the processors crowded and calm in turn, every few hundredths of a second,
+// draws alone and shares out in turn, mid-frame too, and draws the listed frames.
+TEST(GoldenFrames, PoolsTurningCrowdedAndCalmDrawTheSameFrames) {
+    auto readings = std::make_shared<int64_t>(0);
+    auto running = std::make_shared<int64_t>(0);
+    auto waiting = std::make_shared<int64_t>(0);
+    compareWithGolden("5", severalWorkers(), widestLoopSet(), {}, [=](int64_t& run, int64_t& wait) {
+        // Three readings waiting half the time, then three running alone (each a tenth of a
+        // second: one reading of those would be calm enough).
+        const bool crowded = (*readings)++ / 3 % 2 == 0;
+        *running += crowded ? 1000000 : 100000000;
+        if (crowded) *waiting += 1000000;
+        run = *running;
+        wait = *waiting;
+        return true;
+    });
+    EXPECT_GT(*readings, 12) << "the pool should have read the schedule all through the run";
 }
 
 // On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the
