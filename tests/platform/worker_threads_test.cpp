@@ -171,7 +171,7 @@ TEST(WorkerThreads, ThreadsThatCannotBeMadeAreDoneWithout) {
 
 // Readings of one thread, each given as what it ran and waited since the last (in milliseconds),
 // and whether the watch finds the processors crowded after it.
-TEST(CrowdWatch, CrowdedWhileTheThreadKeepsWaitingCalmAfterATenthOfASecondWithout) {
+TEST(CrowdWatch, CrowdedWhileTheThreadKeepsWaitingCalmAfterAStretchWithout) {
     struct Reading {
         int64_t ran, waited;
         bool crowded;
@@ -189,6 +189,11 @@ TEST(CrowdWatch, CrowdedWhileTheThreadKeepsWaitingCalmAfterATenthOfASecondWithou
          {{0, 0, false}, {1, 1, true}, {60, 1, true}, {38, 0, true}, {1, 0, false}}},
         {"a reading that waits again starts the calm time afresh",
          {{0, 0, false}, {1, 1, true}, {90, 0, true}, {28, 2, true}, {90, 0, true}, {10, 0, false}}},
+        {"a crowd back within a second of calm needs twice the calm time",
+         {{0, 0, false}, {1, 1, true}, {100, 0, false}, {1, 1, true}, {100, 0, true}, {99, 0, true}, {1, 0, false}}},
+        {"two seconds calm and a tenth of a second is enough again",
+         {{0, 0, false}, {1, 1, true}, {100, 0, false}, {1, 1, true}, {200, 0, false}, {2000, 0, false},
+          {1, 1, true}, {100, 0, false}}},
     };
     const int64_t ms = 1000000;
     for (const Case& c : cases) {
@@ -212,7 +217,7 @@ TEST(WorkerThreads, CrowdedProcessorsLeaveTheWorkToTheCallingThread) {
     int64_t running = 0, waiting = 0;
     WorkerThreads threads(4, WorkerThreads::startThread, [&](int64_t& run, int64_t& wait) {
         std::lock_guard<std::mutex> guard(lock);
-        running += crowded ? 1000000 : 200000000;
+        running += crowded ? 1000000 : 4000000000;
         if (crowded) waiting += 1000000;
         run = running;
         wait = waiting;

@@ -174,10 +174,10 @@ TEST(GoldenFrames, PoolsTurningCrowdedAndCalmDrawTheSameFrames) {
     auto running = std::make_shared<int64_t>(0);
     auto waiting = std::make_shared<int64_t>(0);
     compareWithGolden("5", severalWorkers(), widestLoopSet(), {}, [=](int64_t& run, int64_t& wait) {
-        // Three readings waiting half the time, then three running alone (each a tenth of a
-        // second: one reading of those would be calm enough).
+        // Three readings waiting half the time, then three running alone (each four seconds:
+        // one reading of those is calm enough, however long the pool asks for).
         const bool crowded = (*readings)++ / 3 % 2 == 0;
-        *running += crowded ? 1000000 : 100000000;
+        *running += crowded ? 1000000 : 4000000000;
         if (crowded) *waiting += 1000000;
         run = *running;
         wait = *waiting;
