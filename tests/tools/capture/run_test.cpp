@@ -135,20 +135,45 @@ TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
 }
 
 // A loop set this processor cannot run is refused as a bad command line before start-up, and
-// nothing is written.
+// nothing is written. On a processor that runs every set the capture runs on emulated ones that
+// lack a set (qemu's Haswell has AVX2 but not AVX-512, its Nehalem neither), where the check of
+// the processor itself is what refuses.
 TEST(CaptureRun, ALoopSetTheProcessorLacksIsRefused) {
     const LoopSet* lacking = std::find_if(std::begin(everyLoopSet), std::end(everyLoopSet),
                                           [](LoopSet set) { return !processorRuns(set); });
-    if (lacking == std::end(everyLoopSet)) GTEST_SKIP() << "this processor runs every loop set";
-    DataFixture data;
-    CaptureOptions options = quietRun(data);
-    options.frames = 5;
-    options.loops = *lacking;
-    options.loopsGiven = true;
-    options.logPath = testing::TempDir() + "lacking_loops.tsv";
-    fs::remove(options.logPath);
-    EXPECT_EQ(captureInProcess(options), captureExitUsage) << loopSetName(*lacking);
-    EXPECT_FALSE(fs::exists(options.logPath));
+    if (lacking != std::end(everyLoopSet)) {
+        DataFixture data;
+        CaptureOptions options = quietRun(data);
+        options.frames = 5;
+        options.loops = *lacking;
+        options.loopsGiven = true;
+        options.logPath = testing::TempDir() + "lacking_loops.tsv";
+        fs::remove(options.logPath);
+        EXPECT_EQ(captureInProcess(options), captureExitUsage) << loopSetName(*lacking);
+        EXPECT_FALSE(fs::exists(options.logPath));
+        return;
+    }
+#if TUNNEL_SANITIZE
+    GTEST_SKIP() << "the sanitizers' shadow memory cannot be laid out under qemu: the native suite runs this";
+#endif
+    struct Case {
+        const char* model;
+        LoopSet lacks;
+    };
+    for (const Case c : {Case{"Haswell", LoopSet::avx512}, Case{"Nehalem", LoopSet::avx2}}) {
+        SCOPED_TRACE(c.model);
+        const std::string log = testing::TempDir() + "lacking_loops_" + c.model + ".tsv";
+        ChildOptions emulated;
+        emulated.directory = TUNNEL_RUN_DIR;
+        const ChildResult run = runChild({"qemu-x86_64", "-cpu", c.model, std::string(TUNNEL_RUN_DIR) + "/tunnel-capture",
+                                          "--quiet", "--frames", "5", "--loops", loopSetName(c.lacks), "--log", log},
+                                         emulated);
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.status, captureExitUsage) << run.err;
+        EXPECT_NE(run.err.find(std::string("this processor cannot run the ") + loopSetName(c.lacks)), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(log));
+    }
 }
 
 TEST(CaptureRun, OutputsThatCannotBeWrittenFailBeforeTheFirstFrame) {
