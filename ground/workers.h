@@ -27,7 +27,8 @@ struct WorkerPool {
     void (*start)(void* pool, WorkerJob job, void* context, int32_t parts) = nullptr;
     void (*finish)(void* pool) = nullptr;
     // When the pool can: the threads worth sharing work out over now, the caller's included (1
-    // while the processors are wanted elsewhere); the core asks before every job it cuts up.
+    // while the processors are wanted elsewhere, and while a started job runs); the core asks
+    // before every job it cuts up.
     int32_t (*threadsNow)(void* pool) = nullptr;
 };
 

@@ -114,7 +114,7 @@ WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread, Sch
     : asked_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count),
       readSchedule_(std::move(readSchedule)),
       drawingThread_(std::this_thread::get_id()) {
-    if (!readSchedule_) openOwnSchedule();
+    if (!readSchedule_ && asked_ > 1) openOwnSchedule();
     threads_.reserve(static_cast<size_t>(asked_ - 1));
     for (int32_t w = 1; w < asked_; ++w) {
         try {
@@ -203,7 +203,8 @@ void WorkerThreads::lookAtCrowd() {
 
 int32_t WorkerThreads::threadsNow(void* self) {
     auto& threads = *static_cast<WorkerThreads*>(self);
-    if (threads.count_ == 1 || threads.started_) return threads.count_;
+    // While a started job runs the calling thread does all other work alone: cut it for one.
+    if (threads.count_ == 1 || threads.started_) return 1;
     threads.lookAtCrowd();
     return threads.crowd_.crowded() ? 1 : threads.count_;
 }
