@@ -84,13 +84,14 @@ std::thread WorkerThreads::startThread(std::function<void()> body) { return std:
 
 // Linux keeps both times of every thread in /proc: the first two numbers of its schedstat. The
 // file is opened once, by the thread that makes the pool, and read with one call.
-void WorkerThreads::openOwnSchedule() {
+void WorkerThreads::readOwnSchedule() {
 #if defined(__linux__)
     scheduleFile_ = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
 #endif
+    readSchedule_ = [this](int64_t& running, int64_t& waiting) { return readScheduleFile(running, waiting); };
 }
 
-bool WorkerThreads::readOwnSchedule(int64_t& running, int64_t& waiting) const {
+bool WorkerThreads::readScheduleFile(int64_t& running, int64_t& waiting) const {
 #if defined(__linux__)
     if (scheduleFile_ < 0) return false;
     char text[96];
@@ -114,7 +115,7 @@ WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread, Sch
     : asked_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count),
       readSchedule_(std::move(readSchedule)),
       drawingThread_(std::this_thread::get_id()) {
-    if (!readSchedule_ && asked_ > 1) openOwnSchedule();
+    if (!readSchedule_ && asked_ > 1) readOwnSchedule();
     threads_.reserve(static_cast<size_t>(asked_ - 1));
     for (int32_t w = 1; w < asked_; ++w) {
         try {
@@ -197,8 +198,7 @@ void WorkerThreads::lookAtCrowd() {
     if (now - lastLook_ < lookIntervalNanoseconds) return;
     lastLook_ = now;
     int64_t running = 0, waiting = 0;
-    const bool read = readSchedule_ ? readSchedule_(running, waiting) : readOwnSchedule(running, waiting);
-    if (read) crowd_.note(running, waiting);
+    if (readSchedule_ && readSchedule_(running, waiting)) crowd_.note(running, waiting);
 }
 
 int32_t WorkerThreads::threadsNow(void* self) {

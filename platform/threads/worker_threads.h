@@ -48,7 +48,7 @@ private:
     static int32_t threadsNow(void* self);
     static void start(void* self, WorkerJob job, void* context, int32_t parts);
     static void finish(void* self);
-    // Makes the job's parts the ones to take and wakes a sleeping thread to take them.
+    // Makes the job's parts the ones to take and wakes every sleeping thread to take them.
     void publish(WorkerJob job, void* context, int32_t parts);
     // Takes the next run of up to `run` parts, or says false when none are left.
     bool take(int32_t& first, int32_t& end, int32_t& parts, int32_t run);
@@ -68,8 +68,9 @@ private:
     void wake(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
     // Reads the schedule once every few milliseconds and tells the crowd watch.
     void lookAtCrowd();
-    void openOwnSchedule();
-    bool readOwnSchedule(int64_t& running, int64_t& waiting) const;
+    // Opens the calling thread's schedule file and makes reading it the schedule reader.
+    void readOwnSchedule();
+    bool readScheduleFile(int64_t& running, int64_t& waiting) const;
 
     int32_t count_ = 1;
     int32_t asked_ = 1;
