@@ -85,10 +85,9 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
     options.makeThread = makeThread;
     options.readSchedule = readSchedule;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
-    // In the build tree, not the shared temporary folder: builds of other checkouts on the same
-    // machine run this test too.
-    options.logPath = std::string(TUNNEL_BINARY_DIR) + "/golden_ticks_" + ticks + "_workers_" + std::to_string(workers) +
-                      "_" + loopSetName(loops) + ".tsv";
+    // In this test program's private folder: tests running side by side may capture the same run.
+    options.logPath = testing::TempDir() + "golden_ticks_" + ticks + "_workers_" + std::to_string(workers) + "_" +
+                      loopSetName(loops) + ".tsv";
     ASSERT_EQ(captureInProcess(options), 0);
     std::vector<LogLine> log = readLog(options.logPath);
     std::remove(options.logPath.c_str());
@@ -189,7 +188,7 @@ TEST(GoldenFrames, PoolsTurningCrowdedAndCalmDrawTheSameFrames) {
 // On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the
 // bands' balance changing all the time) several workers log exactly what one does.
 TEST(GoldenFrames, SeveralWorkersLogWhatOneDoesOnARandomSchedule) {
-    const std::string tickFile = std::string(TUNNEL_BINARY_DIR) + "/random_ticks.txt";
+    const std::string tickFile = testing::TempDir() + "random_ticks.txt";
     {
         std::mt19937 random(17);
         const char* const ticks[] = {"0", "0.25", "0.5", "1", "1.5", "2.75", "3.125", "5", "7", "10.4"};
@@ -204,7 +203,7 @@ TEST(GoldenFrames, SeveralWorkersLogWhatOneDoesOnARandomSchedule) {
         options.quiet = true;
         options.workers = workers[run];
         options.tickFile = tickFile;
-        options.logPath = std::string(TUNNEL_BINARY_DIR) + "/random_ticks_workers_" + std::to_string(workers[run]) + ".tsv";
+        options.logPath = testing::TempDir() + "random_ticks_workers_" + std::to_string(workers[run]) + ".tsv";
         ASSERT_EQ(captureInProcess(options), 0);
         logs[run] = readLog(options.logPath);
         std::remove(options.logPath.c_str());

@@ -242,7 +242,7 @@ TEST(CaptureRun, WithoutThreadsTheRunDrawsWithOneAndEndsWell) {
     ChildOptions limited;
     limited.directory = TUNNEL_RUN_DIR;
     limited.oneProcess = true;
-    limited.timeoutSeconds = 300;
+    limited.timeoutSeconds = 100;
 #if TUNNEL_SANITIZE
     // The leak check at exit runs on a thread of its own, which this process may not make.
     limited.setEnv = {{"ASAN_OPTIONS", "detect_leaks=0"}};

@@ -105,9 +105,8 @@ TEST_F(Galaxy, BuildWritesTheSameBytesEveryTime) {
 
 // The tool replaces a "galaxy.mod" symlink with the module instead of writing through it.
 TEST_F(Galaxy, TheToolReplacesALinkRatherThanWritingThroughIt) {
-  char pattern[] = "/tmp/tunnel-music-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
+  const std::filesystem::path dir = testing::TempDir() + "galaxy-link";
+  std::filesystem::create_directories(dir);
   std::ofstream(dir / "victim") << "kept";
   std::filesystem::create_symlink(dir / "victim", dir / "galaxy.mod");
   const std::string command = std::string("'") + TUNNEL_MUSIC_PATH + "' '" + dir.string() + "'";
