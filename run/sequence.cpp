@@ -265,7 +265,7 @@ void pathDrive(Demo& demo, float ticks) {
 
 // The morph runs only while one of the morphing objects is switched on with exactly 1.0.
 bool morphGateOpen(const Demo& demo) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < morphObjectCount; ++i) {
         if (demo.scene.objectRecords[i].active == 1.0f) return true;
     }
     return false;
