@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/assets.h"
+
 namespace {
 
 // "data/3danim" holds six big-endian shape blocks in exactly its first bytes.
@@ -12,11 +14,6 @@ constexpr const char* mainAnimationFile = "data/3danim";
 constexpr int64_t mainAnimationBytes = 26936;
 constexpr int mainShapeBlocks = 6;
 constexpr int numberedAnimationFiles = 10;
-// Animation points are stored at a fortieth of the object scale.
-constexpr double animationScale = 40.0;
-
-// Only objects 0 to 3 morph; the bank's zero tail covers the largest of them.
-constexpr int morphObjects = 4;
 
 // Where the bytes of one numbered file were placed in the bank, to name it in a failure.
 struct FileSpan {
@@ -37,18 +34,13 @@ uint32_t loadWord(const uint8_t* at) {
 
 void storeWord(uint8_t* at, uint32_t word) { std::memcpy(at, &word, sizeof word); }
 
-uint32_t bigEndianWord(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
-           static_cast<uint32_t>(at[2]) << 8 | static_cast<uint32_t>(at[3]);
-}
-
 int32_t loadCount(const uint8_t* at) { return static_cast<int32_t>(loadWord(at)); }
 
 // Largest point count among the morphing objects: the length of the bank's zero tail in points.
 int64_t largestMorphPointCount(const Scene& scene) {
     int64_t largest = 0;
     if (scene.objectCounts == nullptr) return 0;
-    for (int i = 0; i < morphObjects; ++i) {
+    for (int i = 0; i < morphObjectCount; ++i) {
         const int64_t count = scene.objectCounts[i].pointCount;
         if (count > largest) largest = count;
     }
@@ -60,28 +52,24 @@ Problem mainFileProblem(const char* text) { return inFile(mainAnimationFile, fil
 // Converts the six big-endian blocks at the start of the bank to native order and object scale,
 // printing each count. Sets `end` to the offset just after the sixth block.
 Problem convertMainBlocks(uint8_t* bank, int64_t& end) {
-    int64_t at = 0;
+    ByteReader reader(ByteView{bank, static_cast<size_t>(mainAnimationBytes)});
     for (int block = 0; block < mainShapeBlocks; ++block) {
-        if (at + shapeCountBytes > mainAnimationBytes) {
-            return mainFileProblem("a point count lies beyond its first 26936 bytes");
-        }
-        const auto count = static_cast<int32_t>(bigEndianWord(bank + at));
+        const auto at = static_cast<int64_t>(reader.at);
+        const auto count = static_cast<int32_t>(reader.big32());
+        if (reader.overrun) return mainFileProblem("a point count lies beyond its first 26936 bytes");
         storeWord(bank + at, static_cast<uint32_t>(count));
         std::printf("%d\n", count);
         if (count < 0) return mainFileProblem("a shape block has a negative point count");
         if (count > (mainAnimationBytes - at - shapeCountBytes) / shapePointBytes) {
             return mainFileProblem("a shape block runs past its first 26936 bytes");
         }
-        at += shapeCountBytes;
-        for (int64_t value = 0; value < count * 4; ++value, at += 4) {
-            float f;
-            const uint32_t word = bigEndianWord(bank + at);
-            std::memcpy(&f, &word, sizeof f);
-            f = static_cast<float>(f * animationScale);
-            std::memcpy(bank + at, &f, sizeof f);
+        for (int64_t value = 0; value < count * 4; ++value) {
+            uint8_t* into = bank + reader.at;
+            const auto f = static_cast<float>(reader.bigFloat() * pointScale);
+            std::memcpy(into, &f, sizeof f);
         }
     }
-    end = at;
+    end = static_cast<int64_t>(reader.at);
     return {};
 }
 

@@ -17,6 +17,12 @@ constexpr size_t fadePictureBytes = 256000;           // 320x200 pixels of 4 byt
 // The blocks of the files no effect reads: bump2.ch, sine.ch, sine2.ch, bumppic.ch, nightowl3.
 constexpr size_t unusedBlockBytes[5] = {16384, 64000, 64000, 81920, 131072};
 
+// Object and animation points are stored at a fortieth of the scene's scale.
+constexpr double pointScale = 40.0;
+
+// The texture bank's slots start-up fills (slot 24 is never filled).
+constexpr int loadedTextureSlots = 24;
+
 // The digit font: ten 7x7 byte glyphs, top row first; a nonzero byte is a lit pixel.
 constexpr int digitGlyphSize = 7;
 constexpr size_t digitFontBytes = 10 * digitGlyphSize * digitGlyphSize;
@@ -38,6 +44,12 @@ struct Assets {
     int32_t pointsRead = 0;
     int32_t trianglesRead = 0;
 };
+
+// The texture bank as read (big-endian, loadedTextureSlots slots) made native with 15-bit
+// colours: bit 15 of every texel cleared, so that every texel indexes the shade table.
+void convertTextureBank(uint16_t* textureBank);
+// Every point's four values scaled from the files' scale to the scene's (pointScale).
+void scaleObjectPoints(Point4* points, int64_t count);
 
 // Allocates one of the loader's blocks (pictures, sprites, font, texture bank, unread files) into
 // its field of assets.

@@ -41,13 +41,12 @@ constexpr int dropsPerBatch = 10;
 // The rows of a step the other threads may take in any order are cut into this many parts.
 constexpr int32_t waterPassParts = 32;
 
-// How a step of the wave runs. With one thread, or a pool that cannot start work and go on, the
-// step is made within waterStep: its rows by the calling thread, or shared out over the pool's
-// threads (the heights of all rows first, then the texels, in order when a row may read the
-// target slot). With a pool that can, waterStep hands the step to the other threads and returns
-// while they make it (runningOnOthers): in waterPassParts parts when the rows do not depend on
-// one another, else in one. The drops drawn meanwhile are held back (heldDrops, the first cell
-// of each) and finishWater lands them, once the calling thread has made the parts nobody took.
+// How a step of the wave runs. With one thread the step is made within waterStep, its rows in
+// order. With a pool, waterStep starts the step on the other threads and returns while they make
+// it (runningOnOthers): in waterPassParts parts when the rows do not depend on one another, else
+// in one; a pool that cannot start work and go on makes those parts before waterStep returns.
+// The drops drawn meanwhile are held back (heldDrops, the first cell of each) and finishWater
+// lands them, once the calling thread has made the parts nobody took.
 struct WaveSchedule {
     bool runningOnOthers = false;
     WavePass running{};
@@ -55,7 +54,8 @@ struct WaveSchedule {
     int32_t heldDrops[dropsPerBatch] = {};
     int32_t heldDropCount = 0;
 
-    // Starts the step on the other threads, in that many parts; false when the pool cannot.
+    // Starts the step on the other threads, in that many parts; false when the pool cannot start
+    // work, which then has made the parts.
     bool start(const WorkerPool& workers, const WavePass& pass, int32_t passParts);
     // Rows of parts first..end-1 of the running step.
     void operator()(int32_t first, int32_t end) const;

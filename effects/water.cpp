@@ -181,22 +181,6 @@ void passRows(const WavePass& pass, int first, int end) {
 // Part p of n: rows p * 256 / n up to (p + 1) * 256 / n.
 int firstRowOf(int32_t part, int32_t parts) { return part * waterRows / parts; }
 
-// The heights of every row and the bounds of its reads, without the texels...
-void waveHeightRows(const WavePass& pass, int first, int end) {
-    alignas(16) int32_t readColumn[fieldStride];
-    for (int row = first; row < end; ++row) waveHeights(pass, row, readColumn, pass.rowLowest[row], pass.rowHighest[row]);
-}
-
-// ...then the texels of rows whose heights are made, each read column taken again from its
-// height as the texel is copied.
-void copyRows(const WavePass& pass, int firstRow, int endRow) {
-    for (int row = firstRow; row < endRow; ++row) {
-        const int32_t* h = pass.next + passFirstCell + row * fieldStride;
-        auto readOf = [h](int column) { return column + (h[column] >> displacementShift); };
-        copyTexels(pass, row, readOf, pass.rowLowest[row], pass.rowHighest[row]);
-    }
-}
-
 // A bound on every new height from the rows' read bounds: column + (h >> 5) lies in
 // [lowest, highest] for columns 0..255, so 32 * (lowest - 255) <= h <= 32 * highest + 31. The
 // field's rows outside the step hold only zeros and drops.
@@ -207,17 +191,6 @@ int64_t madeHeightBound(const Water& water) {
         bound = std::max(bound, int64_t{32} * water.rowHighest[row] + 31);
     }
     return bound;
-}
-
-// Whether some row reads texels of the target slot (clamped as copyTexels clamps them).
-bool readsTarget(const WavePass& pass, int64_t targetStart) {
-    for (int row = 0; row < waterRows; ++row) {
-        const int64_t rowSource = pass.sourceStart + static_cast<int64_t>(row) * fieldStride;
-        const int64_t low = std::clamp<int64_t>(rowSource + pass.rowLowest[row], 0, readableTexels - 1);
-        const int64_t high = std::clamp<int64_t>(rowSource + pass.rowHighest[row], 0, readableTexels - 1);
-        if (low < targetStart + textureSlotTexels && high >= targetStart) return true;
-    }
-    return false;
 }
 
 // One step of the wave: the new heights overwrite the older field, which becomes the current
@@ -239,26 +212,13 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& pool) {
                         water.rowLowest,
                         water.rowHighest,
                         loopOfSet(waveRowVariants, water.loops)};
-    const int32_t workers = workerCount(pool);
-    if (workers == 1) {
+    if (workerCount(pool) == 1) {
         passRows(pass, 0, waterRows);
     } else if (water.schedule.start(pool, pass, independent ? waterPassParts : 1)) {
         // The other threads make the rows while the calling thread goes on with the frame: in
-        // any order when no row reads the target slot, otherwise all in one part, in order.
+        // any order when no row reads the target slot, otherwise all in one part, in order. A
+        // pool that cannot start work has made them already.
         return;
-    } else {
-        runParts(pool, workers, [&](int32_t first, int32_t end) {
-            waveHeightRows(pass, firstRowOf(first, workers), firstRowOf(end, workers));
-        });
-        const int64_t targetStart = (static_cast<int64_t>(water.waterTargetSlot) + 1) * textureSlotTexels;
-        if (!readsTarget(pass, targetStart)) {
-            runParts(pool, workers, [&](int32_t first, int32_t end) {
-                copyRows(pass, firstRowOf(first, workers), firstRowOf(end, workers));
-            });
-        } else {
-            // Rows read what earlier rows of this step wrote: copy them one after another.
-            copyRows(pass, 0, waterRows);
-        }
     }
     water.currentHeightBound = madeHeightBound(water);
 }

@@ -57,12 +57,16 @@ void runParts(const WorkerPool& workers, int32_t parts, Work&& work) {
                 const_cast<void*>(static_cast<const volatile void*>(&work)), parts);
 }
 
-// Hands parts 0..parts-1 of work to the threads other than the caller's and returns at once:
-// true when the pool can do so; otherwise false, and nothing runs. The work must stay in place
-// until finishParts has returned.
+// Hands parts 0..parts-1 of work to the threads other than the caller's and returns at once,
+// true, when the pool can start work; the work must then stay in place until finishParts has
+// returned. Otherwise every part is done before it returns (runParts), and it returns false.
 template <typename Work>
 bool startParts(const WorkerPool& workers, int32_t parts, Work& work) {
-    if (parts <= 0 || workerCount(workers) == 1 || workers.start == nullptr || workers.finish == nullptr) return false;
+    if (parts <= 0) return false;
+    if (workerCount(workers) == 1 || workers.start == nullptr || workers.finish == nullptr) {
+        runParts(workers, parts, work);
+        return false;
+    }
     workers.start(workers.pool, workers_detail::callWork<Work>,
                   const_cast<void*>(static_cast<const volatile void*>(&work)), parts);
     return true;

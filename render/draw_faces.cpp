@@ -219,10 +219,6 @@ void shareRows(Renderer& render, int32_t bands) {
 
 int32_t bandsFor(int32_t workers) { return std::min(workers, maxBands); }
 
-void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank) {
-    for (int32_t i = 0; i < render.drawCount; ++i) drawFace(render, scene, textureBank, render.drawOrder[i]);
-}
-
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
                      const ShownRows& shown) {
     const int32_t count = workerCount(workers);

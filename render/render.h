@@ -119,9 +119,8 @@ void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers =
 // Draws the sorted faces in drawOrder into the render target, texturing from the bank: alone, or
 // with every worker of the pool, each drawing its band of rows; only the shown rows when given,
 // leaving the others as they were.
-void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank);
-void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank, const WorkerPool& workers,
-                     const ShownRows& shown = allRowsShown);
+void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank,
+                     const WorkerPool& workers = WorkerPool{}, const ShownRows& shown = allRowsShown);
 // Splits the rows into the given number of bands (at most maxBands), each with an even share of
 // the last frame's work, and starts counting the work afresh.
 void shareRows(Renderer& render, int32_t bands);

@@ -164,6 +164,3 @@ void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textur
     }
 }
 
-void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted) {
-    drawFace(render, scene, textureBank, sorted, *render.triangleRecord, render.edgeRecords, wholeScreen, nullptr);
-}

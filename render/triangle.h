@@ -51,12 +51,10 @@ static_assert(offsetof(TriangleRecord, texCoord) == 100);
 static_assert(offsetof(TriangleRecord, shade) == 140);
 static_assert(sizeof(TriangleRecord) <= triangleRecordStorageBytes);
 
-// Draws one sorted face's triangle into the render target: load its corners from the
-// scene's view points and shades, clip, project around its object's centre, scan (once or twice).
-void drawFace(Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted);
-
-// The same in a worker's own triangle and edge records, drawing only the rows of its band;
-// rowWork as for scanTriangle.
+// Draws one sorted face's triangle into the render target: load its corners from the scene's
+// view points and shades, clip, project around its object's centre, scan (once or twice); in a
+// worker's own triangle and edge records, drawing only the rows of its band; rowWork as for
+// scanTriangle.
 void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted,
               TriangleRecord& triangle, EdgeRecord* edges, RowBand band, uint32_t* rowWork);
 

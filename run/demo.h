@@ -8,8 +8,8 @@
 #include "ground/random.h"
 #include "render/render.h"
 #include "run/block_layout.h"
-#include "run/run.h"
 #include "run/sequence.h"
+#include "run/shell.h"
 #include "run/start_up.h"
 #include "scene/scene.h"
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "assets/assets.h"
-#include "run/run.h"
+#include "run/shell.h"
 
 namespace {
 

@@ -5,6 +5,15 @@
 
 #include "run/demo.h"
 #include "run/music.h"
+#include "run/step_records.h"
+
+void DemoDeleter::operator()(Demo* demo) const { delete demo; }
+
+DemoHandle makeDemo(const PlatformHooks& platform) {
+    DemoHandle demo(new Demo);
+    demo->platform = platform;
+    return demo;
+}
 
 float ticksFromElapsed(int32_t elapsedMs) {
     return static_cast<float>(static_cast<double>(elapsedMs) * 0.05);
@@ -56,13 +65,13 @@ void clearChunkyBuffer(Demo& demo) {
     std::memset(demo.shell.chunkyBuffer, 0, chunkyBufferBytes);
 }
 
-void copyChunkyBuffer(const Demo& demo, void* surfaceMemory) {
-    std::memcpy(surfaceMemory, demo.shell.chunkyBuffer, chunkyBufferBytes);
-}
+const uint16_t* chunkyBuffer(const Demo& demo) { return demo.shell.chunkyBuffer; }
+const ClockSource& runClock(const Demo& demo) { return demo.platform.clock; }
+float partNumber(const Demo& demo) { return demo.sequence.partNumber; }
+float partClock(const Demo& demo) { return demo.sequence.partClock; }
 
 void drawFrame(Demo& demo, float ticks) {
-    demo.shell.frameTicks = ticks;
-    sequenceStep(demo);
+    sequenceStep(demo, ticks);
     countFrame(demo.shell.counter, demo.platform.clock);
     drawFrameRate(demo.shell.counter, demo.assets.digitFont, demo.shell.chunkyBuffer);
 }
@@ -81,6 +90,13 @@ void releaseBlocks(Demo& demo) {
     demo.assets.fileImage = nullptr;
 }
 
+void releaseRun(Demo& demo) {
+    releaseBlocks(demo);
+    releaseMemory(demo.platform, demo.shell.chunkyBuffer);
+    demo.render.renderTarget = nullptr;
+    demo.shell.chunkyBuffer = nullptr;
+}
+
 void failFile(Demo& demo, const char* path, const char* problem) {
     reportFailure(demo.platform.failures, FailureKind::file, "%s: %s", path, problem);
     exitDemo(demo, "file error", exitFile);
@@ -89,4 +105,8 @@ void failFile(Demo& demo, const char* path, const char* problem) {
 void failMemory(Demo& demo, const char* what) {
     reportFailure(demo.platform.failures, FailureKind::memory, "%s", what);
     exitDemo(demo, "memory error", exitMemory);
+}
+
+StepRecords stepRecordsOf(Demo& demo) {
+    return {demo.assets, demo.scene, demo.render, demo.effects, demo.random, demo.shell.chunkyBuffer};
 }

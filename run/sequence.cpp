@@ -230,25 +230,25 @@ void enterPart(Demo& demo, int part) {
 }
 
 // Adds this frame's ticks to the part clock and moves on once the part has lasted `length`.
-void timePart(Demo& demo, int part, float length) {
+void timePart(Demo& demo, float ticks, int part, float length) {
     Sequence& sequence = demo.sequence;
-    sequence.partClock += demo.shell.frameTicks;
+    sequence.partClock += ticks;
     if (sequence.partClock >= length) changePart(demo, part + 1);
 }
 
 // Sweeps the moving objects' depth between the bounce limits; the tested object turns it.
-void depthBounce(Demo& demo, int tested, std::initializer_list<int> moving) {
+void depthBounce(Demo& demo, float ticks, int tested, std::initializer_list<int> moving) {
     Sequence& sequence = demo.sequence;
     const float z = object(demo, tested).offsetZ;
     if (z >= bounceTop) sequence.bounceStep = -1.0f;
     if (z <= bounceBottom) sequence.bounceStep = 1.0f;
-    for (int i : moving) object(demo, i).offsetZ += demo.shell.frameTicks * sequence.bounceStep;
+    for (int i : moving) object(demo, i).offsetZ += ticks * sequence.bounceStep;
 }
 
 // Part 7: the shared key paths steer the screen centres of the two lit pairs.
-void pathDrive(Demo& demo) {
+void pathDrive(Demo& demo, float ticks) {
     KeyPath* paths = demo.scene.sharedPaths;
-    auto step = [&](KeyPath& path) { return stepSharedPath(path, demo.shell.frameTicks, demo.random); };
+    auto step = [&](KeyPath& path) { return stepSharedPath(path, ticks, demo.random); };
     const float x0 = step(paths[0]);
     object(demo, 12).centerX = x0;
     object(demo, 13).centerX = x0;
@@ -265,7 +265,7 @@ void pathDrive(Demo& demo) {
 
 // The morph runs only while one of the morphing objects is switched on with exactly 1.0.
 bool morphGateOpen(const Demo& demo) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < morphObjectCount; ++i) {
         if (demo.scene.objectRecords[i].active == 1.0f) return true;
     }
     return false;
@@ -285,47 +285,45 @@ ShownRows objectRowsShown(const Demo& demo) {
 }
 
 // Part -1: wait with the water alone.
-void waitCheck(Demo& demo) {
+void waitCheck(Demo& demo, float ticks) {
     Sequence& sequence = demo.sequence;
-    sequence.partClock += demo.shell.frameTicks;
+    sequence.partClock += ticks;
     if (sequence.partClock > waitLength) changePart(demo, 0);
 }
 
 // Part 0: objects 0 and 1 slide in from 360, 300 toward the screen centre.
-void slideInCheck(Demo& demo) {
+void slideInCheck(Demo& demo, float ticks) {
     SceneObject* objects = demo.scene.objectRecords;
-    const float frameTicks = demo.shell.frameTicks;
     if (objects[0].centerX > slideEndX) {
         for (int i = 0; i < 2; ++i) {
-            objects[i].centerX -= frameTicks;
-            objects[i].centerY -= frameTicks;
+            objects[i].centerX -= ticks;
+            objects[i].centerY -= ticks;
         }
     }
     if (objects[0].centerX <= slideEndX || objects[0].centerY < slideEndY) changePart(demo, 1);
 }
 
 // Part 1: hold the morphing objects.
-void holdCheck(Demo& demo) {
+void holdCheck(Demo& demo, float ticks) {
     Sequence& sequence = demo.sequence;
-    sequence.partClock += demo.shell.frameTicks;
+    sequence.partClock += ticks;
     if (sequence.partClock >= holdLength) changePart(demo, 2);
 }
 
 }  // namespace
 
-void titleStep(Demo& demo) {
+void titleStep(Demo& demo, float ticks) {
     // Each check runs if the part is its own when it is reached, so a part started by an
     // earlier check has its own check run in the same frame.
     Sequence& sequence = demo.sequence;
-    const float ticks = demo.shell.frameTicks;
     uint16_t* screen = demo.shell.chunkyBuffer;
     const uint16_t* logo = demo.assets.logoPicture;
     if (inPart(demo, -2) && splitSlide(demo.effects.title, sequence.partClock, ticks, logo, screen)) {
         changePart(demo, -1);
     }
-    if (inPart(demo, -1)) waitCheck(demo);
-    if (inPart(demo, 0)) slideInCheck(demo);
-    if (inPart(demo, 1)) holdCheck(demo);
+    if (inPart(demo, -1)) waitCheck(demo, ticks);
+    if (inPart(demo, 0)) slideInCheck(demo, ticks);
+    if (inPart(demo, 1)) holdCheck(demo, ticks);
     if (inPart(demo, -4) && fadeInLogo(sequence.partClock, ticks, demo.assets.fadePicture, screen)) {
         changePart(demo, -3);
     }
@@ -340,31 +338,30 @@ void changePart(Demo& demo, int newPart) {
     enterPart(demo, newPart);
 }
 
-void sequenceStep(Demo& demo) {
+void sequenceStep(Demo& demo, float ticks) {
     // Each check reads partNumber afresh, so a change made by one step is seen by the next.
     auto water = [&] {
-        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, demo.shell.frameTicks, demo.random,
-                  demo.platform.workers);
+        waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, ticks, demo.random, demo.platform.workers);
     };
     if (demo.sequence.partNumber < 3.0f) water();
     if (inPart(demo, 3)) object(demo, 19).active = 0.0f;
     if (inPart(demo, 3)) changePart(demo, 4);
-    if (inPart(demo, 2)) timePart(demo, 2, part2Length);
-    if (inPart(demo, 4)) depthBounce(demo, 17, {17});
-    if (inPart(demo, 4)) timePart(demo, 4, bouncePartLength);
-    if (inPart(demo, 5)) depthBounce(demo, 16, {15, 16});
-    if (inPart(demo, 5)) timePart(demo, 5, bouncePartLength);
-    if (inPart(demo, 6)) depthBounce(demo, 14, {14, 11, 2});
-    if (inPart(demo, 6)) timePart(demo, 6, bouncePartLength);
-    if (inPart(demo, 7)) timePart(demo, 7, bouncePartLength);
-    if (inPart(demo, 8)) timePart(demo, 8, bouncePartLength);
+    if (inPart(demo, 2)) timePart(demo, ticks, 2, part2Length);
+    if (inPart(demo, 4)) depthBounce(demo, ticks, 17, {17});
+    if (inPart(demo, 4)) timePart(demo, ticks, 4, bouncePartLength);
+    if (inPart(demo, 5)) depthBounce(demo, ticks, 16, {15, 16});
+    if (inPart(demo, 5)) timePart(demo, ticks, 5, bouncePartLength);
+    if (inPart(demo, 6)) depthBounce(demo, ticks, 14, {14, 11, 2});
+    if (inPart(demo, 6)) timePart(demo, ticks, 6, bouncePartLength);
+    if (inPart(demo, 7)) timePart(demo, ticks, 7, bouncePartLength);
+    if (inPart(demo, 8)) timePart(demo, ticks, 8, bouncePartLength);
     if (inPart(demo, 9)) water();
-    if (inPart(demo, 9)) timePart(demo, 9, part9Length);
+    if (inPart(demo, 9)) timePart(demo, ticks, 9, part9Length);
     if (inPart(demo, 8)) water();
-    if (inPart(demo, 7)) pathDrive(demo);
+    if (inPart(demo, 7)) pathDrive(demo, ticks);
     if (inPart(demo, 10)) drawEndPicture(demo.assets.endPicture, demo.shell.chunkyBuffer);
 
-    updateWander(demo.scene, demo.shell.frameTicks, demo.random);
+    updateWander(demo.scene, ticks, demo.random);
     if (inPart(demo, 4)) {
         // Objects 12 and 13 ride with the wandering object 1 of the same frame.
         const SceneObject& leader = object(demo, 1);
@@ -375,13 +372,13 @@ void sequenceStep(Demo& demo) {
             o.offsetZ = leader.offsetZ;
         }
     }
-    if (morphGateOpen(demo)) updateMorph(demo.scene, demo.shell.frameTicks, demo.random);
+    if (morphGateOpen(demo)) updateMorph(demo.scene, ticks, demo.random);
 
     // While the other threads make the water's wave the pool is busy, and this thread moves and
     // sorts the objects alone. Objects move whether they are seen or not; a frame that shows none
     // of their drawing neither sorts nor draws them.
     const ShownRows shown = objectRowsShown(demo);
-    transformObjects(demo.scene, demo.shell.frameTicks, demo.platform.workers);
+    transformObjects(demo.scene, ticks, demo.platform.workers);
     if (shown.count > 0) sortFaces(demo.render, demo.scene, demo.platform.workers);
     finishWater(demo.effects.water, demo.platform.workers);
     static_assert(renderColumns == screenWidth, "the sort files no face beside the target's columns");
@@ -390,8 +387,8 @@ void sequenceStep(Demo& demo) {
     }
 
     if (demo.sequence.partNumber >= 0.0f && demo.sequence.partNumber <= 2.0f) {
-        nameSpriteStep(demo.effects.sprite, demo.scene, demo.assets.nameSprites, demo.shell.chunkyBuffer,
-                       demo.shell.frameTicks, demo.random);
+        nameSpriteStep(demo.effects.sprite, demo.scene, demo.assets.nameSprites, demo.shell.chunkyBuffer, ticks,
+                       demo.random);
     }
-    if (demo.sequence.partNumber < 2.0f) titleStep(demo);
+    if (demo.sequence.partNumber < 2.0f) titleStep(demo, ticks);
 }

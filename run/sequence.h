@@ -9,7 +9,8 @@ struct Sequence {
     float bounceStep = 0.0f;
 };
 
-void sequenceStep(Demo& demo);
+// One frame of the script, advancing every animation by the frame's ticks.
+void sequenceStep(Demo& demo, float ticks);
 
 // Moves the script to newPart: partNumber := newPart, partClock := 0, then that change's
 // object settings. Every part change goes through here.
@@ -17,4 +18,4 @@ void changePart(Demo& demo, int newPart);
 
 // The parts before the scene takes over (-4 to 1): the title pictures and the checks that end
 // the first parts.
-void titleStep(Demo& demo);
+void titleStep(Demo& demo, float ticks);

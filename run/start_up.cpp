@@ -6,6 +6,7 @@
 #include "assets/animations.h"
 #include "assets/file_reader.h"
 #include "assets/lightwave.h"
+#include "assets/triangle_attributes.h"
 #include "ground/rgb565.h"
 #include "run/block_layout.h"
 #include "run/demo.h"
@@ -16,20 +17,10 @@ namespace {
 // Sizes of the files read at a fixed size; the rest fill their blocks exactly.
 constexpr size_t alienBytes = 2 * textureSlotBytes;
 constexpr int textureFiles = 22;
-constexpr int loadedTextureSlots = 24;  // slots 0..23; slot 24 is never filled
 constexpr size_t coolBytes = 192000;
 constexpr size_t logoBytes = 128000;
 constexpr size_t blueBytes = 192000;
 constexpr size_t blueOffset = 384000;
-
-// The texture data of a triangle whose 3ddata file is not exactly the right size: corners at
-// texels (2, 2), (200, 200), (0, 200), (2, 2) of the third texture slot; bytes 20..63 zero. The
-// whole record is written, so that the stage's result never depends on what the block held before.
-constexpr TriangleAttributeRecord defaultAttributeRecord = {{0x01, 0x00, 0x01, 0x00, 0x64, 0x00, 0x64, 0x00, 0x00,
-                                                            0x00, 0x64, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x04}};
-
-// A texture offset must leave a whole texture inside the bank.
-constexpr int64_t textureBankBytes = int64_t{textureSlots} * textureSlotBytes;
 
 // Lays out the blocks up to and including `last`; a failed allocation is "memory error".
 void layOutUpTo(Demo& demo, BlockId last) { failOnProblem(demo, nullptr, layOutBlocks(demo, last)); }
@@ -67,56 +58,19 @@ void forEachObjectFile(Demo& demo, Pass pass) {
     }
 }
 
-// Reads the 3ddata file of every object into its triangle attribute records, or fills the
-// default record when the file's size is not exact; checks every texture offset.
-void readTriangleAttributes(Demo& demo) {
+// Reads the 3ddata file of every object into its triangle attribute records, printing each
+// file's size in bytes as it should be.
+void readAllTriangleAttributes(Demo& demo) {
     Scene& scene = demo.scene;
     char path[] = "data/3ddata01";
     TriangleAttributeRecord* records = scene.triangleAttributes;
     for (int i = 0; i < objectCount; ++i) {
-        int32_t triangles = scene.objectCounts[i].triangleCount;
-        size_t bytes = static_cast<size_t>(triangles) * sizeof(TriangleAttributeRecord);
-        std::printf("%zu\n", bytes);
-        DataFile file;
-        failOnProblem(demo, path, openDataFile(demo.platform.files, path, file));
-        Problem problem;
-        if (static_cast<uint64_t>(file.size) == bytes) {
-            problem = readDataFile(file, records, bytes);
-        } else {
-            for (int32_t t = 0; t < triangles; ++t) records[t] = defaultAttributeRecord;
-        }
-        closeDataFile(file);
-        failOnProblem(demo, path, problem);
-
-        for (int32_t t = 0; t < triangles; ++t) {
-            const int32_t offset = attributesOf(records[t]).textureOffset;
-            if (offset < 0 || offset % 2 != 0 || offset > textureBankBytes - textureSlotBytes) {
-                char problem[160];
-                std::snprintf(problem, sizeof problem,
-                              "triangle %d: texture offset %d does not start a whole texture inside the bank", t,
-                              offset);
-                failFile(demo, path, problem);
-            }
-        }
+        const int32_t triangles = scene.objectCounts[i].triangleCount;
+        std::printf("%zu\n", static_cast<size_t>(triangles) * sizeof(TriangleAttributeRecord));
+        failOnProblem(demo, path, readTriangleAttributes(demo.platform.files, path, records, triangles));
         records += triangles;
         nextFileName(path);
     }
-}
-
-// The morph set-up of one object: selects it alone and loads its keys from shapes k and k + 1.
-void fillMorphKeys(Demo& demo, int object, int shape, const float keyTimes[4], int lastShape) {
-    SceneObject* records = demo.scene.objectRecords;
-    for (int i = 0; i < 4; ++i) records[i].morphSelect = i == object ? 1.0f : 0.0f;
-    SceneObject& r = records[object];
-    r.morphKeyTime0 = keyTimes[0];
-    r.morphKeyTime1 = keyTimes[1];
-    r.morphKeyTime2 = keyTimes[2];
-    r.morphKeyTime3 = keyTimes[3];
-    r.morphClock = 0.0f;
-    r.morphShape = static_cast<float>(shape);
-    r.morphShapeLast = static_cast<float>(lastShape);
-    r.morphShapeFirst = static_cast<float>(shape);
-    loadMorphKeys(demo.scene, shape);
 }
 
 // The chunky buffer comes first; it is never released.
@@ -195,12 +149,10 @@ void loadTextures(Demo& demo) {
         readFixedFile(demo, texturePath, assets.textureBank + (n + 1) * textureSlotTexels, textureSlotBytes);
         nextFileName(texturePath);
     }
-
-    nativeFromBig16(assets.textureBank, size_t{loadedTextureSlots} * textureSlotTexels);
-    for (size_t t = 0; t < size_t{textureSlots} * textureSlotTexels; ++t) assets.textureBank[t] &= colour15Mask;
+    convertTextureBank(assets.textureBank);
 }
 
-// Reading pass over the object files, then every point's four values scaled by 40.
+// Reading pass over the object files, then every point scaled to the scene's scale.
 void readObjects(Demo& demo) {
     Assets& assets = demo.assets;
     Scene& scene = demo.scene;
@@ -216,13 +168,7 @@ void readObjects(Demo& demo) {
         assets.pointsRead += counted.pointCount;
         assets.trianglesRead += counted.triangleCount;
     });
-    for (int64_t p = 0; p < points; ++p) {
-        Point4& point = scene.objectPoints[p];
-        point.x = static_cast<float>(point.x * 40.0);
-        point.y = static_cast<float>(point.y * 40.0);
-        point.z = static_cast<float>(point.z * 40.0);
-        point.w = static_cast<float>(point.w * 40.0);
-    }
+    scaleObjectPoints(scene.objectPoints, points);
 }
 
 // Title pictures, converted as one block, and the fade picture's 32-bit pixels.
@@ -256,21 +202,8 @@ void setUpMeshes(Demo& demo) {
     scene.startUpNormals = false;
 }
 
-// The object defaults, then the morph keys of objects 0..3, each filled alone, then all four
-// selected.
-void setUpMorphs(Demo& demo) {
-    Scene& scene = demo.scene;
-    resetObjects(scene);
-    const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
-    const float quickKeyTimes[4] = {0.0f, 20.0f, 40.0f, 60.0f};
-    fillMorphKeys(demo, 0, 0, keyTimes, 2);
-    fillMorphKeys(demo, 1, 3, keyTimes, 5);
-    scene.objectRecords[2].morphGapBase = 20.0f;
-    scene.objectRecords[2].morphGapRange = 0.0f;
-    fillMorphKeys(demo, 2, 10, quickKeyTimes, 11);
-    fillMorphKeys(demo, 3, 6, keyTimes, 9);
-    for (int i = 0; i < 4; ++i) scene.objectRecords[i].morphSelect = 1.0f;
-}
+// The object defaults and the morphing objects' keys.
+void setUpObjects(Demo& demo) { setUpMorphs(demo.scene); }
 
 // Texture data into the triangles.
 void setUpTextureData(Demo& demo) { applyTriangleAttributes(demo.scene); }
@@ -301,12 +234,12 @@ const StartUpStage startUpStages[startUpStageCount] = {
     {"pictures", loadPictures, noParsedFile},
     {"textures", loadTextures, noParsedFile},
     {"objects", readObjects, objectFiles},
-    {"triangle attributes", readTriangleAttributes, objectFiles | attributeFiles},
+    {"triangle attributes", readAllTriangleAttributes, objectFiles | attributeFiles},
     {"title pictures", loadTitlePictures, noParsedFile},
     {"animations", loadAnimations, objectFiles | animationFiles},
     {"shade table", buildShadeTable, noParsedFile},
     {"meshes", setUpMeshes, objectFiles},
-    {"morphs", setUpMorphs, objectFiles | animationFiles},
+    {"morphs", setUpObjects, objectFiles | animationFiles},
     {"texture data", setUpTextureData, objectFiles | attributeFiles},
 };
 

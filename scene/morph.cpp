@@ -35,7 +35,36 @@ void morphPoint(Point4& point, const KeyPath* keys, const HermiteWeights& weight
     point.z = at[2];
 }
 
+// The morph set-up of one object: selects it alone and loads its keys from shapes k and k + 1.
+void fillMorphKeys(Scene& scene, int object, int shape, const float keyTimes[4], int lastShape) {
+    SceneObject* records = scene.objectRecords;
+    for (int i = 0; i < morphObjectCount; ++i) records[i].morphSelect = i == object ? 1.0f : 0.0f;
+    SceneObject& r = records[object];
+    r.morphKeyTime0 = keyTimes[0];
+    r.morphKeyTime1 = keyTimes[1];
+    r.morphKeyTime2 = keyTimes[2];
+    r.morphKeyTime3 = keyTimes[3];
+    r.morphClock = 0.0f;
+    r.morphShape = static_cast<float>(shape);
+    r.morphShapeLast = static_cast<float>(lastShape);
+    r.morphShapeFirst = static_cast<float>(shape);
+    loadMorphKeys(scene, shape);
+}
+
 }  // namespace
+
+void setUpMorphs(Scene& scene) {
+    resetObjects(scene);
+    const float keyTimes[4] = {0.0f, 50.0f, 100.0f, 150.0f};
+    const float quickKeyTimes[4] = {0.0f, 20.0f, 40.0f, 60.0f};
+    fillMorphKeys(scene, 0, 0, keyTimes, 2);
+    fillMorphKeys(scene, 1, 3, keyTimes, 5);
+    scene.objectRecords[2].morphGapBase = 20.0f;
+    scene.objectRecords[2].morphGapRange = 0.0f;
+    fillMorphKeys(scene, 2, 10, quickKeyTimes, 11);
+    fillMorphKeys(scene, 3, 6, keyTimes, 9);
+    for (int i = 0; i < morphObjectCount; ++i) scene.objectRecords[i].morphSelect = 1.0f;
+}
 
 const uint8_t* findShape(const Scene& scene, int shape) {
     if (scene.shapeCount == 0) return scene.animationBank + scene.shapeWalkEnd;

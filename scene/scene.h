@@ -114,10 +114,17 @@ void visitShare(const Scene& scene, int32_t firstShare, int32_t endShare, int32_
     }
 }
 
+// Objects 0..3 are the morphing ones.
+constexpr int morphObjectCount = 4;
+
 // Morph animation.
 const uint8_t* findShape(const Scene& scene, int shape);
 void loadMorphKeys(Scene& scene, int shape);
 void updateMorph(Scene& scene, float ticks, Random& random);
+// Start-up's morph set-up: the object defaults (resetObjects), then the keys of each morphing
+// object loaded with it selected alone (each its own shapes and key times; object 2 quick and
+// without random gaps), then all of them selected.
+void setUpMorphs(Scene& scene);
 
 // Allocates one of the scene's blocks into its field, sized for totalPoints and totalTriangles;
 // the key paths start as A, B, A.

@@ -11,7 +11,7 @@
 #include "platform/posix/files.h"
 #include "platform/posix/memory.h"
 #include "platform/threads/worker_threads.h"
-#include "run/demo.h"
+#include "run/run.h"
 
 // All the platform's own state: the sound layer's (LiveSound) and the worker threads.
 template <typename Sound>
@@ -51,7 +51,6 @@ template <typename Console, typename Sound>
     // Threads that cannot be made are done without; the user is told once.
     const std::string fewerThreads = threadsNotStarted(platform->workers);
     if (!fewerThreads.empty()) std::fprintf(stderr, "%s\n", fewerThreads.c_str());
-    auto demo = std::make_unique<Demo>();
-    demo->platform = desktopHooks(*platform, clock);
+    DemoHandle demo = makeDemo(desktopHooks(*platform, clock));
     runDemoInWindow<Console>(*demo, [&] { BASS_Free(platform->sound); });
 }

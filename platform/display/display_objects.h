@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/demo.h"
 #include "platform/display/frame_loop.h"
+#include "run/run.h"
 
 // A display failure: carries the text shown to the user. report() ends the process with 1.
 class Error {

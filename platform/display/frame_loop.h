@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
-#include "run/demo.h"
+#include "run/run.h"
 
 // The frames until a key. Console needs key() and update(); Surface needs lock() returning the
 // pixel memory, unlock() and copy(Console&); drawStep(demo, ticks) draws one frame into the
@@ -12,12 +13,12 @@
 // just after it is shown, and that time is the next frame's ticks; the first frame's are 0.
 template <typename Console, typename Surface, typename DrawStep>
 void runFrameLoop(Demo& demo, Console& console, Surface& surface, DrawStep drawStep) {
-    const ClockSource& clock = demo.platform.clock;
+    const ClockSource& clock = runClock(demo);
     float ticks = 0.0f;
     while (!console.key()) {
         const uint32_t frameStart = readClock(clock);
         drawStep(demo, ticks);
-        copyChunkyBuffer(demo, surface.lock());
+        std::memcpy(surface.lock(), chunkyBuffer(demo), chunkyBufferBytes);
         surface.unlock();
         surface.copy(console);
         console.update();

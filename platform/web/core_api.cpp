@@ -12,7 +12,7 @@
 
 #include "platform/memory/memory_files.h"
 #include "platform/web/web_run.h"
-#include "run/demo.h"
+#include "run/run.h"
 #include "ground/numeric.h"
 #include "platform/frame_log/frame_log.h"
 
@@ -21,7 +21,7 @@ namespace {
 constexpr int tunnelRunning = -1;
 
 struct WebPlatform {
-    std::unique_ptr<Demo> demo;
+    DemoHandle demo;
     MemoryFiles files;
     WebRun run;
     uint32_t clockMilliseconds = 0;  // the current display frame's time, set by the page
@@ -82,13 +82,13 @@ EMSCRIPTEN_KEEPALIVE void tunnel_set_clock(uint32_t milliseconds) { web.clockMil
 
 // Loads every data file and makes the precomputed tables, printing the start-up lines.
 EMSCRIPTEN_KEEPALIVE int tunnel_start_up() {
-    web.demo = std::make_unique<Demo>();
-    PlatformHooks& platform = web.demo->platform;
+    PlatformHooks platform;
     platform.files = memoryFileAccess(web.files);
     platform.clock.now = [](void* context) { return static_cast<WebPlatform*>(context)->clockMilliseconds; };
     platform.clock.context = &web;
     platform.sound = pageSoundLibrary();
     platform.exit.end = unwindToPage;
+    web.demo = makeDemo(platform);
     startUp(*web.demo);
     return tunnelRunning;
 }
@@ -114,7 +114,7 @@ EMSCRIPTEN_KEEPALIVE void tunnel_press_key() { web.run.keyPressed = true; }
 
 // The 320x200 RGB565 picture; it stays at this address for the whole run.
 EMSCRIPTEN_KEEPALIVE const uint16_t* tunnel_chunky_buffer() {
-    return web.demo ? web.demo->shell.chunkyBuffer : nullptr;
+    return web.demo ? chunkyBuffer(*web.demo) : nullptr;
 }
 
 // The music player gave up after the frames began (the module cannot be played): the run ends as
@@ -133,13 +133,12 @@ EMSCRIPTEN_KEEPALIVE int tunnel_capture_frame(float frameTicks) {
 // The capture log's line for the frame just drawn, formatted as the Linux capture formats it.
 EMSCRIPTEN_KEEPALIVE const char* tunnel_log_line(double frame, float frameTicks) {
     const Demo& demo = *web.demo;
-    uint64_t hash = fnv1a64(demo.shell.chunkyBuffer, chunkyBufferBytes);
-    web.logLine = formatLogLine(truncToInt64(frame), frameTicks, demo.sequence.partNumber,
-                                demo.sequence.partClock, hash);
+    uint64_t hash = fnv1a64(chunkyBuffer(demo), chunkyBufferBytes);
+    web.logLine = formatLogLine(truncToInt64(frame), frameTicks, partNumber(demo), partClock(demo), hash);
     return web.logLine.c_str();
 }
 
 // The script's part, for the capture tool's end-of-run rule.
-EMSCRIPTEN_KEEPALIVE float tunnel_part_number() { return web.demo->sequence.partNumber; }
+EMSCRIPTEN_KEEPALIVE float tunnel_part_number() { return partNumber(*web.demo); }
 
 }  // extern "C"

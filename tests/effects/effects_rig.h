@@ -26,22 +26,23 @@ struct EffectsRig {
 
     uint16_t* bank() { return demo->assets.textureBank; }
     uint16_t* slot(int n) { return bank() + n * textureSlotTexels; }
-    void ticks(float frameTicks) { demo->shell.frameTicks = frameTicks; }
+    float frameTicks = 0.0f;  // the ticks the steps advance by, as the script passes them
+    void ticks(float t) { frameTicks = t; }
 
     // The effects' steps on the rig's records, as the script calls them.
     void waterStep() {
         Demo& d = *demo;
-        ::waterStep(d.effects.water, d.scene, d.assets.textureBank, d.shell.frameTicks, d.random);
+        ::waterStep(d.effects.water, d.scene, d.assets.textureBank, frameTicks, d.random);
     }
     void nameSpriteStep() {
         Demo& d = *demo;
-        ::nameSpriteStep(d.effects.sprite, d.scene, d.assets.nameSprites, d.shell.chunkyBuffer, d.shell.frameTicks,
+        ::nameSpriteStep(d.effects.sprite, d.scene, d.assets.nameSprites, d.shell.chunkyBuffer, frameTicks,
                          d.random);
     }
     void drawNameSprite() { ::drawNameSprite(demo->effects.sprite, demo->assets.nameSprites, demo->shell.chunkyBuffer); }
     bool fadeInLogo() {
         Demo& d = *demo;
-        return ::fadeInLogo(d.sequence.partClock, d.shell.frameTicks, d.assets.fadePicture, d.shell.chunkyBuffer);
+        return ::fadeInLogo(d.sequence.partClock, frameTicks, d.assets.fadePicture, d.shell.chunkyBuffer);
     }
 };
 

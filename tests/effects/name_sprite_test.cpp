@@ -223,8 +223,7 @@ TEST(NameSpriteStep, StepsTheFourSharedPathsInOrderEvenWhenNothingIsDrawn) {
     auto reference = std::make_unique<Demo>();
     KeyPath expected[4];
     std::copy(paths, paths + 4, expected);
-    reference->shell.frameTicks = 60.0f;
-    for (KeyPath& path : expected) stepSharedPath(path, reference->shell.frameTicks, reference->random);
+    for (KeyPath& path : expected) stepSharedPath(path, 60.0f, reference->random);
 
     rig.nameSpriteStep();
 

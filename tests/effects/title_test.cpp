@@ -67,7 +67,7 @@ TEST(FadeIn, FirstFrameOfTheDemoIsBlack) {
     TitleRig rig;
     rig.part(-4.0f, 0.0f);
     rig.ticks(0.0f);
-    titleStep(*rig.demo);
+    titleStep(*rig.demo, rig.frameTicks);
     EXPECT_TRUE(std::all_of(rig.chunky.begin(), rig.chunky.end(), [](uint16_t p) { return p == 0; }));
     EXPECT_EQ(rig.partNumber(), -4.0f);
     EXPECT_EQ(rig.partClock(), 0.0f);
@@ -97,7 +97,7 @@ TEST(TitleStages, EndOfFadeShowsTheStillLogoInTheSameFrame) {
         TitleRig rig;
         rig.part(-4.0f, c.clock);
         rig.ticks(c.ticks);
-        titleStep(*rig.demo);
+        titleStep(*rig.demo, rig.frameTicks);
         EXPECT_EQ(rig.partNumber(), c.partAfter);
         EXPECT_EQ(rig.partClock(), c.clockAfter);
         EXPECT_EQ(rig.screenIsLogo(), c.partAfter != -4.0f);
@@ -119,7 +119,7 @@ TEST(TitleStages, StillLogoIsDrawnEveryFrameAndEndsAtFifty) {
         TitleRig rig;
         rig.part(-3.0f, c.clock);
         rig.ticks(c.ticks);
-        titleStep(*rig.demo);
+        titleStep(*rig.demo, rig.frameTicks);
         EXPECT_EQ(rig.partNumber(), c.partAfter);
         EXPECT_EQ(rig.partClock(), c.clockAfter);
         EXPECT_TRUE(rig.screenIsLogo());
@@ -134,7 +134,7 @@ TEST(SplitSlide, BandsMoveUpByThePreviousFramesRows) {
         rig.part(-2.0f, 20.0f);
         rig.demo->effects.title.slideRows = s;
         rig.ticks(0.0f);
-        titleStep(*rig.demo);
+        titleStep(*rig.demo, rig.frameTicks);
         const int shift = std::max(s, 0);  // a negative offset shows the whole logo
         for (int row = 0; row < screenHeight; ++row) {
             const int band = row < 100 ? 0 : 100;
@@ -165,7 +165,7 @@ TEST(SplitSlide, ClockRunsAtHalfSpeedAndItsEndRunsTheWaitCheck) {
         TitleRig rig;
         rig.part(-2.0f, c.clock);
         rig.ticks(c.ticks);
-        titleStep(*rig.demo);
+        titleStep(*rig.demo, rig.frameTicks);
         EXPECT_EQ(rig.partNumber(), c.partAfter);
         EXPECT_EQ(rig.partClock(), c.clockAfter);
         EXPECT_EQ(rig.demo->effects.title.slideRows, c.rowsAfter);
@@ -179,7 +179,7 @@ TEST(TitleStages, LaterPartsAndPartsWithoutEndDrawNothing) {
         TitleRig rig;
         rig.part(part, 10.0f);
         rig.ticks(2.0f);
-        titleStep(*rig.demo);
+        titleStep(*rig.demo, rig.frameTicks);
         EXPECT_TRUE(std::all_of(rig.chunky.begin(), rig.chunky.end(), [](uint16_t p) { return p == untouched; }));
         EXPECT_EQ(rig.partNumber(), part);
         EXPECT_EQ(rig.partClock(), part == 2.0f || part == 5.0f ? 10.0f : 12.0f);
@@ -190,7 +190,7 @@ TEST(FirstPartChecks, WaitEndsOnlyBeyondHundredAndSlideInMovesBothObjects) {
     TitleRig rig;
     rig.part(-1.0f, 99.0f);
     rig.ticks(1.0f);
-    titleStep(*rig.demo);
+    titleStep(*rig.demo, rig.frameTicks);
     EXPECT_EQ(rig.partNumber(), -1.0f);
     EXPECT_EQ(rig.partClock(), 100.0f);
 
@@ -200,7 +200,7 @@ TEST(FirstPartChecks, WaitEndsOnlyBeyondHundredAndSlideInMovesBothObjects) {
     rig.objects[1].centerX = 310.0f;
     rig.objects[1].centerY = 240.0f;
     rig.ticks(2.5f);
-    titleStep(*rig.demo);
+    titleStep(*rig.demo, rig.frameTicks);
     EXPECT_EQ(rig.partNumber(), 0.0f);
     EXPECT_EQ(rig.objects[0].centerX, 297.5f);
     EXPECT_EQ(rig.objects[0].centerY, 247.5f);
@@ -231,7 +231,7 @@ TEST(FirstPartChecks, ChangesMadeByOneCheckAreSeenByTheLaterChecksOfTheFrame) {
         rig.objects[0].centerX = c.centerX;
         rig.objects[0].centerY = c.centerY;
         rig.ticks(c.ticks);
-        titleStep(*rig.demo);
+        titleStep(*rig.demo, rig.frameTicks);
         EXPECT_EQ(rig.partNumber(), c.partAfter);
         EXPECT_EQ(rig.partClock(), c.clockAfter);
         if (c.part == -1.0f && c.partAfter == 0.0f) {

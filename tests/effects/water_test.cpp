@@ -316,7 +316,6 @@ struct PooledWater : SteadyWater {
     }
     void step(float ticks) {
         Demo& d = *demo;
-        d.shell.frameTicks = ticks;
         ::waterStep(d.effects.water, d.scene, d.assets.textureBank, ticks, d.random, pool);
         const WaveSchedule& schedule = d.effects.water.schedule;
         ranBehind = ranBehind || schedule.runningOnOthers;

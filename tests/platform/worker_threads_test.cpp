@@ -165,7 +165,7 @@ TEST(WorkerThreads, ThreadsThatCannotBeMadeAreDoneWithout) {
         Tally started(5);
         EXPECT_EQ(startParts(pool, 5, started), c.count > 1);
         if (c.count > 1) finishParts(pool);
-        EXPECT_EQ(started.eachOnce(), c.count > 1);
+        EXPECT_TRUE(started.eachOnce()) << "a pool that cannot start work does the parts at once";
     }
 }
 
@@ -235,8 +235,7 @@ TEST(WorkerThreads, CrowdedProcessorsLeaveTheWorkToTheCallingThread) {
     };
     EXPECT_EQ(countAfterReadings(), 1);
     Tally alone(12);
-    EXPECT_FALSE(startParts(pool, 12, alone));
-    runParts(pool, 12, alone);
+    EXPECT_FALSE(startParts(pool, 12, alone)) << "the parts are done at once, by the calling thread";
     EXPECT_TRUE(alone.eachOnce());
     EXPECT_EQ(alone.runs.load(), 1);
     {

@@ -191,7 +191,8 @@ protected:
     }
     void draw() {
         const SortedFace face{&scene.triangle(0, 0)};
-        drawFace(scene.render(), scene.scene(), scene.textureBank(), face);
+        Renderer& r = scene.render();
+        drawFace(r, scene.scene(), scene.textureBank(), face, *r.triangleRecord, r.edgeRecords, wholeScreen, nullptr);
     }
     int covered() { return int(std::count(scene.target().begin(), scene.target().end(), uint16_t{0xFFDF})); }
     TriangleRecord& tri() { return *scene.render().triangleRecord; }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "run/run.h"
+#include "run/shell.h"
 
 namespace {
 

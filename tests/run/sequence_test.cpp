@@ -50,8 +50,7 @@ struct ScriptDemo {
     }
 
     void frame(float ticks) {
-        demo->shell.frameTicks = ticks;
-        sequenceStep(*demo);
+        sequenceStep(*demo, ticks);
     }
 };
 
@@ -443,10 +442,8 @@ TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
     const Point4 loaded0 = demo->scene.objectPoints[base0];
     bool morphedInPart0 = false;
     bool drewInPart4 = false;
-    demo->shell.frameTicks = 0.0f;
     for (int frame = 0; frame < 20000 && demo->sequence.partNumber != 10.0f; ++frame) {
-        sequenceStep(*demo);
-        demo->shell.frameTicks = 5.0f;
+        sequenceStep(*demo, frame == 0 ? 0.0f : 5.0f);
         const float part = demo->sequence.partNumber;
         if (part == 0.0f) {
             const Point4 p = demo->scene.objectPoints[base0];
@@ -460,7 +457,7 @@ TEST(SequenceRun, AFullDataDirectoryPlaysFromTheFadeToTheEndPicture) {
     ASSERT_EQ(demo->sequence.partNumber, 10.0f);
     EXPECT_TRUE(morphedInPart0) << "object 0 takes its shapes from the bank while it slides in";
     EXPECT_TRUE(drewInPart4);
-    sequenceStep(*demo);
+    sequenceStep(*demo, 5.0f);
     EXPECT_TRUE(std::equal(screen, screen + screenPixels, demo->assets.endPicture));
     releaseBlocks(*demo);
     std::free(demo->shell.chunkyBuffer);  // the run itself never releases it
@@ -485,7 +482,6 @@ struct SheetFrame {
         for (int p = 0; p < demo.scene.totalPoints; ++p) demo.scene.vertexNormals[p] = {0, 0, 31, 0};
         scene.object(0).active = 1.0f;
         demo.sequence.partNumber = part;
-        demo.shell.frameTicks = 0.0f;
     }
 };
 
@@ -497,7 +493,7 @@ TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
         for (size_t pixel = 0; pixel < nameSpriteFrames * nameSpriteFrameBytes; pixel += 4) {
             names[pixel + 1] = static_cast<uint8_t>(3 * blue);
         }
-        sequenceStep(frame.scene.demo());
+        sequenceStep(frame.scene.demo(), 0.0f);
         // The sprite starts at 70, 120 (shared paths A and B at clock 0) and covers 150, 150.
         drawn[blue] = frame.scene.pixel(150, 150);
     }
@@ -508,13 +504,13 @@ TEST(SequenceStep, TheNameSpriteBrightensTheObjectsDrawnInTheSameFrame) {
 
 TEST(SequenceStep, TheStillLogoCoversTheObjectsDrawnInTheSameFrame) {
     SheetFrame frame(-3.0f);
-    sequenceStep(frame.scene.demo());
+    sequenceStep(frame.scene.demo(), 0.0f);
     const uint16_t* logo = frame.scene.demo().assets.logoPicture;
     EXPECT_TRUE(std::equal(frame.scene.target().begin(), frame.scene.target().end(), logo));
 
     // The same frame without the title step shows the object there.
     SheetFrame later(5.0f);
-    sequenceStep(later.scene.demo());
+    sequenceStep(later.scene.demo(), 0.0f);
     EXPECT_NE(later.scene.pixel(160, 100), 0x1234);
 }
 
@@ -522,7 +518,7 @@ TEST(SequenceStep, TheStillLogoCoversTheObjectsDrawnInTheSameFrame) {
 // them (as in part -1, which draws the same and puts nothing over it), and the others the logo.
 TEST(SequenceStep, TheSlidingLogoUncoversTheObjectsDrawnInTheSameFrame) {
     SheetFrame plain(-1.0f);
-    sequenceStep(plain.scene.demo());
+    sequenceStep(plain.scene.demo(), 0.0f);
     const std::vector<uint16_t> drawn(plain.scene.target().begin(), plain.scene.target().end());
     ASSERT_NE(drawn[99 * screenWidth + 160], 0x1234) << "the object covers the rows the test looks at";
     ASSERT_NE(drawn[199 * screenWidth + 160], 0x1234);
@@ -531,7 +527,7 @@ TEST(SequenceStep, TheSlidingLogoUncoversTheObjectsDrawnInTheSameFrame) {
         SCOPED_TRACE(slid);
         SheetFrame frame(-2.0f);
         frame.scene.demo().effects.title.slideRows = slid;
-        sequenceStep(frame.scene.demo());
+        sequenceStep(frame.scene.demo(), 0.0f);
         const uint16_t* logo = frame.scene.demo().assets.logoPicture;
         const int32_t s = std::clamp(slid, 0, 100);
         for (int y = 0; y < screenHeight; ++y) {

@@ -25,7 +25,8 @@
 #include "render/scan.h"
 #include "render/span.h"
 #include "render/triangle.h"
-#include "run/demo.h"
+#include "run/run.h"
+#include "run/step_records.h"
 #include "tunnel_version.h"
 
 namespace {
@@ -66,19 +67,22 @@ private:
 // Virtual milliseconds for the frame-rate counter: 20 per frame, like frameTicks 1.0.
 uint32_t virtualClock(void* context) { return *static_cast<uint32_t*>(context); }
 
-struct BenchDemo {
-    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
-    uint32_t milliseconds = 0;
+// The platform table of a bench run: files from the run directory, the virtual clock, the pool.
+PlatformHooks benchHooks(uint32_t* milliseconds, WorkerPool workers = {}) {
+    PlatformHooks hooks;
+    hooks.files = posixFileAccess();
+    hooks.clock = {virtualClock, milliseconds};
+    hooks.workers = workers;
+    return hooks;
+}
 
-    BenchDemo() {
-        demo->platform.files = posixFileAccess();
-        demo->platform.clock = {virtualClock, &milliseconds};
-    }
+struct BenchDemo {
+    uint32_t milliseconds = 0;
+    DemoHandle demo;
+
+    explicit BenchDemo(WorkerPool workers = {}) : demo(makeDemo(benchHooks(&milliseconds, workers))) {}
     // Frees what start-up allocated: the blocks and the chunky buffer, which the demo never frees.
-    ~BenchDemo() {
-        releaseBlocks(*demo);
-        std::free(demo->shell.chunkyBuffer);
-    }
+    ~BenchDemo() { releaseRun(*demo); }
     BenchDemo(const BenchDemo&) = delete;
     BenchDemo& operator=(const BenchDemo&) = delete;
 
@@ -90,13 +94,13 @@ struct BenchDemo {
 };
 
 // One demo loaded from the data set, shared by the benchmarks of single steps.
-Demo& loadedDemo() {
-    static BenchDemo* loaded = [] {
+StepRecords& loadedDemo() {
+    static StepRecords* loaded = [] {
         auto* bench = new BenchDemo;
         bench->startUp();
-        return bench;
+        return new StepRecords(stepRecordsOf(*bench->demo));
     }();
-    return *loaded->demo;
+    return *loaded;
 }
 
 constexpr int firstPart = -4;
@@ -131,20 +135,19 @@ void BM_WholeSequence(benchmark::State& state) {
     double totalSeconds = 0.0;
 
     for (auto _ : state) {
-        BenchDemo bench;
-        bench.demo->platform.workers = workers.pool();
+        BenchDemo bench(workers.pool());
         bench.startUp();
         Demo& demo = *bench.demo;
         double runSeconds = 0.0;
         const double cpuStart = secondsOf(CLOCK_PROCESS_CPUTIME_ID);
         int lastPartFrames = 0;
         for (int64_t frame = 0; lastPartFrames < framesOfLastPart; ++frame) {
-            const int part = static_cast<int>(demo.sequence.partNumber);
+            const int part = static_cast<int>(partNumber(demo));
             const double start = secondsOf(CLOCK_MONOTONIC);
             drawFrame(demo, frame == 0 ? 0.0f : 1.0f);
             const double seconds = secondsOf(CLOCK_MONOTONIC) - start;
             bench.milliseconds += 20;
-            benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
+            benchmark::DoNotOptimize(chunkyBuffer(demo)[0]);
 
             partSeconds[part - firstPart] += seconds;
             ++partFrames[part - firstPart];
@@ -181,9 +184,7 @@ void BM_WorkersSideBySide(benchmark::State& state) {
     double seconds[2] = {};
     int64_t totalFrames = 0;
     for (auto _ : state) {
-        BenchDemo bench[2];
-        bench[0].demo->platform.workers = one.pool();
-        bench[1].demo->platform.workers = all.pool();
+        BenchDemo bench[2] = {BenchDemo(one.pool()), BenchDemo(all.pool())};
         for (BenchDemo& b : bench) b.startUp();
         int64_t frame = 0;
         int lastPartFrames = 0;
@@ -196,10 +197,10 @@ void BM_WorkersSideBySide(benchmark::State& state) {
                     bench[k].milliseconds += 20;
                 }
                 seconds[k] += secondsOf(CLOCK_MONOTONIC) - start;
-                benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
+                benchmark::DoNotOptimize(chunkyBuffer(demo)[0]);
             }
             frame += turnFrames;
-            if (static_cast<int>(bench[0].demo->sequence.partNumber) == lastPart) lastPartFrames += turnFrames;
+            if (static_cast<int>(partNumber(*bench[0].demo)) == lastPart) lastPartFrames += turnFrames;
         }
         totalFrames += frame;
         state.SetIterationTime(seconds[0] + seconds[1]);
@@ -238,8 +239,7 @@ private:
 
 // The elapsed time of the whole sequence's frames (start-up left out) drawn by the pool.
 double wholeSequenceSeconds(WorkerThreads& workers) {
-    BenchDemo bench;
-    bench.demo->platform.workers = workers.pool();
+    BenchDemo bench(workers.pool());
     bench.startUp();
     Demo& demo = *bench.demo;
     const double start = secondsOf(CLOCK_MONOTONIC);
@@ -247,9 +247,9 @@ double wholeSequenceSeconds(WorkerThreads& workers) {
     for (int64_t frame = 0; lastPartFrames < framesOfLastPart; ++frame) {
         drawFrame(demo, frame == 0 ? 0.0f : 1.0f);
         bench.milliseconds += 20;
-        if (static_cast<int>(demo.sequence.partNumber) == lastPart) ++lastPartFrames;
+        if (static_cast<int>(partNumber(demo)) == lastPart) ++lastPartFrames;
     }
-    benchmark::DoNotOptimize(demo.shell.chunkyBuffer[0]);
+    benchmark::DoNotOptimize(chunkyBuffer(demo)[0]);
     return secondsOf(CLOCK_MONOTONIC) - start;
 }
 
@@ -292,21 +292,18 @@ void BM_LoadAssets(benchmark::State& state) {
     SilencedStdout quiet;
     for (auto _ : state) {
         state.PauseTiming();
-        auto demo = std::make_unique<Demo>();
-        demo->platform.files = posixFileAccess();
+        auto bench = std::make_unique<BenchDemo>();
         state.ResumeTiming();
-        loadAssets(*demo);
+        startUp(*bench->demo);
         state.PauseTiming();
-        releaseBlocks(*demo);
-        std::free(demo->shell.chunkyBuffer);
-        demo.reset();
+        bench.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadAssets)->Unit(benchmark::kMillisecond);
 
 void BM_BuildGouraudTable(benchmark::State& state) {
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     for (auto _ : state) {
         buildGouraudTable(demo.render);
         benchmark::ClobberMemory();
@@ -315,7 +312,7 @@ void BM_BuildGouraudTable(benchmark::State& state) {
 BENCHMARK(BM_BuildGouraudTable)->Unit(benchmark::kMillisecond);
 
 void BM_WaterStep(benchmark::State& state) {
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     for (auto _ : state) {
         waterStep(demo.effects.water, demo.scene, demo.assets.textureBank, 1.0f, demo.random);
         benchmark::ClobberMemory();
@@ -336,14 +333,14 @@ struct WidestLoops {
 // filled by the widest loops.
 template <SpanFiller filler>
 void BM_FillSpan(benchmark::State& state) {
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     const SpanSource source{demo.assets.textureBank + 9 * textureSlotTexels, demo.render.gouraudTable, screenWidth};
     int row = 0;
     for (auto _ : state) {
         const int32_t shift = row * fixedOne;
         const SpanEnd left{0, 10 * fixedOne + shift, shift, 4 * fixedOne};
         const SpanEnd right{screenWidth * fixedOne, 200 * fixedOne + shift, 255 * fixedOne - shift, 27 * fixedOne};
-        fillSpan<filler, WidestLoops>(source, demo.shell.chunkyBuffer + row * screenWidth, left, right);
+        fillSpan<filler, WidestLoops>(source, demo.screen + row * screenWidth, left, right);
         benchmark::ClobberMemory();
         row = row == screenHeight - 1 ? 0 : row + 1;
     }
@@ -361,11 +358,11 @@ void spanLoopBenchmark(benchmark::State& state, const LoopVariant<Loop>& loop, R
         state.SkipWithError("this processor cannot run it");
         return;
     }
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     int row = 0, length = 1;
     int64_t pixels = 0;
     for (auto _ : state) {
-        loop.loop(runFor(demo.shell.chunkyBuffer + row * screenWidth + 40, length, row));
+        loop.loop(runFor(demo.screen + row * screenWidth + 40, length, row));
         benchmark::ClobberMemory();
         pixels += length;
         row = row == screenHeight - 1 ? 0 : row + 1;
@@ -400,7 +397,7 @@ BENCHMARK_CAPTURE(BM_AdditiveFill, avx512, 1);
 
 // A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
 // shades rising from level 6 to 26.
-void setTriangle(Demo& demo, const int (&corners)[3][2]) {
+void setTriangle(StepRecords& demo, const int (&corners)[3][2]) {
     TriangleRecord& tri = *demo.render.triangleRecord;
     const int32_t uv[3][2] = {{0, 0}, {0, 255}, {255, 0}};
     const int32_t shades[3] = {6, 26, 16};
@@ -419,13 +416,13 @@ void setTriangle(Demo& demo, const int (&corners)[3][2]) {
 }
 
 void BM_ScanTriangle(benchmark::State& state, const int (&corners)[3][2]) {
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     setTriangle(demo, corners);
     const TriangleRecord& tri = *demo.render.triangleRecord;
     const SpanSource source{demo.assets.textureBank + tri.textureOffset / 2, demo.render.gouraudTable, screenWidth,
                             demo.render.loops};
     for (auto _ : state) {
-        scanTriangle(tri, demo.render.edgeRecords, source, demo.shell.chunkyBuffer);
+        scanTriangle(tri, demo.render.edgeRecords, source, demo.screen);
         benchmark::ClobberMemory();
     }
 }
@@ -436,11 +433,10 @@ BENCHMARK_CAPTURE(BM_ScanTriangle, half_screen, halfScreenTriangle)->Unit(benchm
 
 // The logo fade at half brightness, the clock held still.
 void BM_FadeInLogo(benchmark::State& state) {
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     for (auto _ : state) {
-        demo.sequence.partNumber = -4.0f;
-        demo.sequence.partClock = 128.0f;
-        fadeInLogo(demo.sequence.partClock, 0.0f, demo.assets.fadePicture, demo.shell.chunkyBuffer);
+        float heldClock = 128.0f;
+        fadeInLogo(heldClock, 0.0f, demo.assets.fadePicture, demo.screen);
         benchmark::ClobberMemory();
     }
 }
@@ -448,13 +444,13 @@ BENCHMARK(BM_FadeInLogo)->Unit(benchmark::kMicrosecond);
 
 // The name sprite wholly on screen: 160x100 pixels blended.
 void BM_NameSpriteBlend(benchmark::State& state) {
-    Demo& demo = loadedDemo();
+    StepRecords& demo = loadedDemo();
     NameSprite& sprite = demo.effects.sprite;
     sprite.spriteX = 80;
     sprite.spriteY = 50;
     sprite.spriteFrame = 2;
     for (auto _ : state) {
-        drawNameSprite(demo.effects.sprite, demo.assets.nameSprites, demo.shell.chunkyBuffer);
+        drawNameSprite(demo.effects.sprite, demo.assets.nameSprites, demo.screen);
         benchmark::ClobberMemory();
     }
 }

@@ -16,8 +16,8 @@
 #include "platform/posix/files.h"
 #include "platform/posix/memory.h"
 #include "platform/threads/worker_threads.h"
-#include "run/demo.h"
 #include "run/music.h"
+#include "run/run.h"
 #include "tools/capture/capture.h"
 
 namespace {
@@ -66,14 +66,6 @@ struct Progress {
         if (enabled) std::fputc('\n', stderr);
     }
 };
-
-// The demo keeps its chunky buffer until the process ends; a capture, which may run in a test
-// program among others, lets go of everything its Demo holds.
-void releaseDemo(Demo& demo) {
-    releaseBlocks(demo);
-    releaseMemory(demo.platform, demo.shell.chunkyBuffer);
-    demo.shell.chunkyBuffer = nullptr;
-}
 
 int fail(int status, const std::string& why) {
     std::fprintf(stderr, "tunnel-capture: %s\n", why.c_str());
@@ -155,7 +147,7 @@ bool writeFrame(Outputs& out, int64_t frame, float ticks, const Demo& demo, cons
                 std::string& why) {
     if (out.log) {
         uint64_t hash = fnv1a64(picture, chunkyBufferBytes);
-        std::string line = formatLogLine(frame, ticks, demo.sequence.partNumber, demo.sequence.partClock, hash);
+        std::string line = formatLogLine(frame, ticks, partNumber(demo), partClock(demo), hash);
         std::fputs(line.c_str(), out.log.get());
     }
     bool wanted = out.only.empty() ? frame % out.every == 0 : std::binary_search(out.only.begin(), out.only.end(), frame);
@@ -255,13 +247,13 @@ int captureSteps(const CaptureOptions& options, const char*& making) {
                           options.readSchedule);
     const std::string fewerThreads = threadsNotStarted(workers);
     if (!fewerThreads.empty()) std::fprintf(stderr, "tunnel-capture: %s\n", fewerThreads.c_str());
-    auto demo = std::make_unique<Demo>();
-    demo->platform.memory = startUpAllocator();
-    demo->platform.files = posixFileAccess();
-    demo->platform.clock = virtualClockSource(clock);
-    demo->platform.sound = offlineSoundLibrary(sound);
-    demo->platform.workers = workers.pool();
-    demo->platform.loops = options.loops;
+    PlatformHooks hooks;
+    hooks.memory = startUpAllocator();
+    hooks.files = posixFileAccess();
+    hooks.clock = virtualClockSource(clock);
+    hooks.sound = offlineSoundLibrary(sound);
+    hooks.workers = workers.pool();
+    hooks.loops = options.loops;
     // The module player's one-time set-up on a thread of its own while the data loads (where a
     // thread can be made; otherwise the first use makes it). An exit before the music starts
     // waits for it: the process must not end under a running thread.
@@ -270,20 +262,20 @@ int captureSteps(const CaptureOptions& options, const char*& making) {
         warmUp = std::thread(warmUpModulePlayer);
     } catch (const std::system_error&) {
     }
-    demo->platform.exit = {[](void* thread, int status) {
-                               auto& running = *static_cast<std::thread*>(thread);
-                               if (running.joinable()) running.join();
-                               std::exit(status);
-                           },
-                           &warmUp};
+    hooks.exit = {[](void* thread, int status) {
+                      auto& running = *static_cast<std::thread*>(thread);
+                      if (running.joinable()) running.join();
+                      std::exit(status);
+                  },
+                  &warmUp};
+    DemoHandle demo = makeDemo(hooks);
     startUp(*demo);
     if (warmUp.joinable()) warmUp.join();
-    demo->platform.exit = {};
     if (const int status = beginRun(*demo); status != exitSuccess) finishRun(*demo, status);
 
     auto failRun = [&](int status, const std::string& problem) {
         discardOutputs(out);
-        releaseDemo(*demo);
+        releaseRun(*demo);
         return fail(status, problem);
     };
     making = "the outputs";
@@ -317,12 +309,12 @@ int captureSteps(const CaptureOptions& options, const char*& making) {
         advanceClock(clock, ticks);
         drawFrame(*demo, ticks);
         if (readsPictures) {
-            copyChunkyBuffer(*demo, picture.data());
+            std::memcpy(picture.data(), chunkyBuffer(*demo), chunkyBufferBytes);
             if (!writeFrame(out, frame, ticks, *demo, picture.data(), why) ||
                 !showPicture(out, picture, tickSumMilliseconds(clock.tickSum), frame == 0, why))
                 return failRun(captureExitOutput, why);
         }
-        if (demo->sequence.partNumber == endPartNumber && !inEndPart) {
+        if (partNumber(*demo) == endPartNumber && !inEndPart) {
             inEndPart = true;
             endPartStart = clock.tickSum;
         }
@@ -340,8 +332,8 @@ int captureSteps(const CaptureOptions& options, const char*& making) {
     making = "the music and the video";
     if (!finishOutputs(out, endMilliseconds, sound.module, why)) return failRun(captureExitOutput, why);
 
-    stopMusic(demo->platform.sound);
-    releaseDemo(*demo);
+    stopMusic(hooks.sound);
+    releaseRun(*demo);
     return 0;
 }
 
