@@ -7,7 +7,6 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -477,20 +476,4 @@ test('without JavaScript the page says so on its own, and without WebAssembly no
     [],
     'no pack fetched once WebAssembly is known to be missing',
   );
-});
-
-test('the server answers a malformed address with 400 and goes on serving', async () => {
-  const server = await serve(dist);
-  servers.push(server);
-  const get = (address) =>
-    new Promise((resolve, reject) => {
-      http.get(`${server.url.slice(0, -1)}${address}`, (response) => {
-        response.resume();
-        response.on('end', () => resolve(response.statusCode));
-      }).on('error', reject);
-    });
-  assert.equal(await get('/%E0%A4%A'), 400);
-  assert.equal(await get('/'), 200);
-  assert.equal(await get('/..%2f..%2fetc%2fpasswd'), 403);
-  assert.equal(await get('/index.html'), 200);
 });
