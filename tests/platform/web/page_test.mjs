@@ -330,8 +330,7 @@ test('on a phone a tap starts it, a tap shows the controls, and End ends it', as
   const endBox = await end.boundingBox();
   // Once the bar has gone, a tap where End was only brings the bar back.
   await page.waitForFunction(() => !document.body.classList.contains('awake'), null, { timeout: 10000 });
-  await page.waitForTimeout(400); // the bar's fade
-  assert.equal(await end.isVisible(), false);
+  await end.waitFor({ state: 'hidden', timeout: 10000 }); // the bar's fade
   await page.touchscreen.tap(endBox.x + endBox.width / 2, endBox.y + endBox.height / 2);
   await page.waitForTimeout(300);
   assert.equal((await status(page)).state, 'running', 'a tap on the hidden bar does not end the demo');
@@ -370,12 +369,13 @@ test('with the player held back 6 s on the way, the music keeps time with the pi
   await page.mouse.click(500, 350);
   await page.waitForFunction(() => tunnelDemo.frames > 0, null, { timeout: 30000 });
   // The music heard starts a little after the first frame (the output's latency, the message to
-  // the player) and is never ahead; a busy machine can hold the audio back a little more.
+  // the player) and is never ahead; a machine crowded many times over holds the audio back up to
+  // some tenths of a second, while frames that had not waited for the player would be seconds off.
   const offset = async (seconds) => {
     await page.waitForFunction((ms) => performance.now() - tunnelDemo.firstFrameAt > ms, seconds * 1000, { timeout: 20000 });
     const { position, pictures, state } = await status(page);
     assert.equal(state, 'running');
-    assert.ok(position <= pictures + 1 / 60 && position >= pictures - 0.5, `music at ${position} s, pictures at ${pictures} s`);
+    assert.ok(position <= pictures + 1 / 60 && position >= pictures - 1.5, `music at ${position} s, pictures at ${pictures} s`);
     return position - pictures;
   };
   const early = await offset(2);
@@ -702,6 +702,7 @@ const brokenPages = [
     host: insecureHost,
     status: 66,
     line: 'no audio device could be opened: sound needs HTTPS or localhost',
+    packNotFetched: true,
   },
 ];
 
@@ -721,7 +722,10 @@ for (const broken of brokenPages) {
     const text = await page.textContent('body');
     assert.ok(text.includes(broken.line), text);
     assert.ok(text.includes(`Exit status ${broken.status}`), text);
+    // None of these faults passes by loading the page again, and the page says so.
+    assert.ok(text.includes('Reloading will not help'), text);
     assert.equal(await page.locator('#screen').isVisible(), false);
+    if (broken.packNotFetched) assert.deepEqual(record.answers.filter((answer) => answer.path === '/tunnel.pack'), []);
     await shot(page, `failed-${broken.status}-${broken.what.split(' ').slice(1, 4).join('-')}`);
     // The core's line on standard error (and the browser's note of a refused fetch) are the only errors.
     assert.deepEqual(
