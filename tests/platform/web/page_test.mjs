@@ -70,12 +70,12 @@ const blink = (page) => page.evaluate(() => getComputedStyle(document.getElement
 
 // A page on its own server, recording console errors, every answer the server gave and every
 // request that would leave 127.0.0.1 (those are refused).
-async function openPage(root, { context: contextOptions = desktop, server: serverOptions = {}, host, init, initArg, prepare, query = '', route = true, waitUntil = 'load' } = {}) {
+async function openPage(root, { context: contextOptions = desktop, server: serverOptions = {}, host, init, initArg, prepare, query = '', route = true, waitUntil = 'load', on = browser } = {}) {
   const answers = [];
   const server = await serve(root, { ...serverOptions, onResponse: (answer) => answers.push(answer) });
   servers.push(server);
   const url = host ? server.url.replace('127.0.0.1', host) : server.url;
-  const context = await browser.newContext(contextOptions);
+  const context = await on.newContext(contextOptions);
   if (init) await context.addInitScript(init, initArg);
   const page = await context.newPage();
   const record = { errors: [], logs: [], foreign: [], encodings: [], answers, server };
@@ -473,6 +473,41 @@ test('at every screen, phones and desktops alike, each demo pixel is a whole squ
   console.log(`# whole device pixels at ${screens.length} screens`);
   assert.equal(await page.evaluate(() => tunnelDemo.state), 'running');
   assert.deepEqual(record.errors, []);
+});
+
+test("at a screen's own ratio, not emulated, each demo pixel is a whole square of device pixels", async () => {
+  // Chromium told the screen's ratio at its start: the canvas's device size comes from the
+  // browser's layout (devicePixelContentBoxSize), as on a real screen, not from the fallback.
+  for (const [ratio, width, height] of [[1.1, 1745, 982], [2.625, 412, 915]]) {
+    const own = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: [...chromiumArgs, `--force-device-scale-factor=${ratio}`, `--window-size=${width},${height}`],
+      timeout: 60000,
+    });
+    try {
+      const { page, record, context } = await openPage(dist, { on: own, context: { viewport: null }, init: handFrames });
+      await waitForState(page, 'ready');
+      await page.mouse.click(width / 2, height / 2);
+      await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 2, null, { timeout: 30000 });
+      await page.waitForFunction(() => !document.body.classList.contains('awake'), null, { timeout: 10000 });
+      await page.evaluate(() => (window.holdFrames = true));
+      await page.waitForTimeout(300);
+      const cdp = await context.newCDPSession(page);
+      const png = Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
+      const { frame, placed, cssWidth } = await page.evaluate(() => ({
+        frame: Array.from(tunnelDemo.picture.data),
+        placed: tunnelDemo.placed,
+        cssWidth: document.getElementById('screen').getBoundingClientRect().width,
+      }));
+      const screen = decodePng(png);
+      assert.deepEqual([placed.across, placed.down], [screen.width, screen.height], `ratio ${ratio}`);
+      assert.equal(wholePixelFaults(screen, frame, placed), '', `ratio ${ratio}`);
+      assert.ok(!Number.isInteger(cssWidth), `ratio ${ratio}: the window is ${cssWidth} CSS pixels across, not a fraction as real screens give`);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await own.close();
+    }
+  }
 });
 
 test('the browser keeps its keys: they neither start nor end the demo, and none is prevented', async () => {
