@@ -109,6 +109,9 @@ EMSCRIPTEN_KEEPALIVE int tunnel_frame() {
     return tunnelRunning;
 }
 
+// The ticks the last frame was drawn with, for its log line.
+EMSCRIPTEN_KEEPALIVE float tunnel_frame_ticks() { return web.run.frameTicks; }
+
 // A key press: the next frame ends the run, as a key does on the desktop.
 EMSCRIPTEN_KEEPALIVE void tunnel_press_key() { web.run.keyPressed = true; }
 

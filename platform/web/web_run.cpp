@@ -10,6 +10,7 @@ void runFrame(Demo& demo, WebRun& run, void (*drawStep)(Demo&, float)) {
     const float ticks = run.framesDrawn > 0 ? ticksSince(clock, run.frameStart) : 0.0f;
     if (run.keyPressed) finishRun(demo, exitSuccess);
     run.frameStart = readClock(clock);
+    run.frameTicks = ticks;
     drawStep(demo, ticks);
     ++run.framesDrawn;
 }

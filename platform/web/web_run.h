@@ -10,6 +10,7 @@ struct WebRun {
     bool keyPressed = false;   // a key has been pressed since the last frame
     int64_t framesDrawn = 0;
     uint32_t frameStart = 0;   // the clock when the last frame was drawn
+    float frameTicks = 0.0f;   // the ticks the last frame was drawn with
 };
 
 // One pass of the frame loop, called at each display frame with the clock reading that frame's

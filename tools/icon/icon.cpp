@@ -133,14 +133,14 @@ Picture iconPicture(const std::vector<uint32_t>& logo, int size) {
     return picture;
 }
 
-std::vector<uint8_t> icoFile(const std::vector<Picture>& pictures) {
+std::vector<uint8_t> icoFile(const std::vector<Picture>& pictures, int pngFrom) {
     std::vector<uint8_t> out;
     put16(out, 0);  // reserved
     put16(out, 1);  // an icon
     put16(out, uint16_t(pictures.size()));
     std::vector<std::vector<uint8_t>> images;
     for (const Picture& picture : pictures)
-        images.push_back(picture.size >= pngFromSize ? pngImage(picture) : dibImage(picture));
+        images.push_back(picture.size >= pngFrom ? pngImage(picture) : dibImage(picture));
     uint32_t offset = uint32_t(6 + 16 * pictures.size());
     for (size_t i = 0; i < pictures.size(); ++i) {
         const int size = pictures[i].size;

@@ -32,10 +32,12 @@ Picture iconPicture(const std::vector<uint32_t>& logo, int size);
 // Pictures this large go into the .ico as PNG (as Windows Vista and later read them), smaller
 // ones as 32-bit bitmaps, which every reader of the format takes.
 constexpr int pngFromSize = 256;
+// The web page's favicon: the sizes browsers show, every one a PNG, a few kilobytes in all.
+constexpr int faviconSizes[] = {16, 32, 48};
 
 // A .ico file holding one 32-bit image for every picture (bitmap entries with an empty AND mask,
-// PNG from pngFromSize).
-std::vector<uint8_t> icoFile(const std::vector<Picture>& pictures);
+// PNG from pngFrom pixels).
+std::vector<uint8_t> icoFile(const std::vector<Picture>& pictures, int pngFrom = pngFromSize);
 
 // C++ source defining the picture as `windowIconPixels` (RGBA bytes) and `windowIconSize`.
 std::string pixelsSource(const Picture& picture);

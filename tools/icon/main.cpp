@@ -1,5 +1,6 @@
 // tunnel-icon: the demo's icon from the title picture of a run directory's data set, as a .ico
-// for the Windows programs and the web page, and as C++ pixels for the Linux window. With --xprop
+// for the Windows programs, as C++ pixels for the Linux window and, when a fourth path is given, as
+// the web page's small favicon. With --xprop
 // it prints one size as an X window's _NET_WM_ICON reads in xprop (width, height, ARGB words), so
 // that a check can see that a window shows this icon.
 #include <cstdio>
@@ -20,8 +21,8 @@ int main(int argc, char** argv) {
     }
     const bool xprop = argc == 4 && std::strcmp(argv[1], "--xprop") == 0;
     const int xpropSize = xprop ? std::atoi(argv[3]) : 0;
-    if (argc != 4 || (xprop && (xpropSize < 1 || xpropSize > 256))) {
-        std::fprintf(stderr, "usage: tunnel-icon <run-dir> <icon.ico> <pixels.cpp> | --xprop <run-dir> <size> | --version\n");
+    if (argc < 4 || argc > (xprop ? 4 : 5) || (xprop && (xpropSize < 1 || xpropSize > 256))) {
+        std::fprintf(stderr, "usage: tunnel-icon <run-dir> <icon.ico> <pixels.cpp> [<favicon.ico>] | --xprop <run-dir> <size> | --version\n");
         return 2;
     }
     const std::string logoPath = std::string(argv[xprop ? 2 : 1]) + "/data/zellogo2";
@@ -52,6 +53,15 @@ int main(int argc, char** argv) {
         !toolfiles::replaceFile(argv[3], source.data(), source.size(), why)) {
         std::fprintf(stderr, "tunnel-icon: %s\n", why.c_str());
         return 1;
+    }
+    if (argc == 5) {
+        std::vector<icon::Picture> small;
+        for (int size : icon::faviconSizes) small.push_back(icon::iconPicture(logo, size));
+        const std::vector<uint8_t> favicon = icon::icoFile(small, 0);
+        if (!toolfiles::replaceFile(argv[4], favicon.data(), favicon.size(), why)) {
+            std::fprintf(stderr, "tunnel-icon: %s\n", why.c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -73,6 +73,11 @@ export class Core {
     return this.call('tunnel_frame');
   }
 
+  // The ticks of the frame just drawn.
+  frameTicks() {
+    return this.module._tunnel_frame_ticks();
+  }
+
   pressKey() {
     this.module._tunnel_press_key();
   }

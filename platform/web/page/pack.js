@@ -11,7 +11,13 @@ const maxNameBytes = 255;
 const maxPackBytes = 256 * 1024 * 1024;
 
 // A pack that cannot be used; the message says why, and the page names the pack before it.
-export class PackError extends Error {}
+// reloadHelps: the fault may be the connection's or the server's for a moment, not the pack's.
+export class PackError extends Error {
+  constructor(message, { reloadHelps = false } = {}) {
+    super(message);
+    this.reloadHelps = reloadHelps;
+  }
+}
 
 function validName(name) {
   if (name.length === 0 || /[\\\0]/.test(name)) return false;
@@ -100,9 +106,13 @@ export async function fetchPack(url, onProgress = () => {}) {
   try {
     response = await fetch(url);
   } catch (error) {
-    throw new PackError(`cannot be fetched (${error.message ?? error})`);
+    throw new PackError(`cannot be fetched (${error.message ?? error})`, { reloadHelps: true });
   }
-  if (!response.ok) throw new PackError(`cannot be fetched (${response.status} ${response.statusText})`.trim());
+  if (!response.ok) {
+    // A server error or one that asks to come back later may pass; a missing pack will not.
+    const passing = response.status >= 500 || response.status === 408 || response.status === 429;
+    throw new PackError(`cannot be fetched (${response.status} ${response.statusText})`.trim(), { reloadHelps: passing });
+  }
   // Content-Length counts the bytes on the wire, which are these bytes unless the server compressed them.
   const encoded = (response.headers.get('Content-Encoding') ?? 'identity') !== 'identity';
   const total = encoded ? 0 : Number(response.headers.get('Content-Length')) || 0;
@@ -119,7 +129,7 @@ export async function fetchPack(url, onProgress = () => {}) {
       onProgress(loaded, Math.max(total, loaded));
     }
   } catch (error) {
-    throw new PackError(`cannot be fetched (${error.message ?? error})`);
+    throw new PackError(`cannot be fetched (${error.message ?? error})`, { reloadHelps: true });
   }
   const bytes = new Uint8Array(loaded);
   let at = 0;

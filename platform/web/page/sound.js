@@ -9,6 +9,41 @@ const moduleHandle = 1;
 const workletName = 'chiptune3/chiptune3.worklet.js';
 const libraryName = 'chiptune3/libopenmpt.worklet.js';
 const libraryImport = "from './libopenmpt.worklet.js'";
+const processorName = 'tunnel-player';
+// How often the player tells the page where the music is; between two reports the page follows
+// the audio clock.
+const positionIntervalSeconds = 0.25;
+
+// Added to chiptune3's worklet, whose processor class (MPT) it extends: the module is read and
+// held at its start, paused, in one message (so that no sound can be made before the first
+// frame lets it go), and the position is told a few times a second with the audio clock's time
+// at which it is reached, instead of after every 128 samples.
+const playerExtension = `
+class TunnelPlayer extends MPT {
+  constructor() {
+    super();
+    this.toldAt = -Infinity;
+    const post = this.port.postMessage.bind(this.port);
+    this.port.postMessage = (message) => {
+      if (message && message.cmd === 'pos') {
+        if (currentTime - this.toldAt < ${positionIntervalSeconds}) return;
+        this.toldAt = currentTime;
+        message = { cmd: 'pos', pos: message.pos, time: currentTime + 128 / sampleRate };
+      }
+      post(message);
+    };
+  }
+  handleMessage_(message) {
+    if (message.data.cmd === 'ready') {
+      this.play(message.data.val, true);
+      if (this.modulePtr) this.meta();
+      return;
+    }
+    super.handleMessage_(message);
+  }
+}
+registerProcessor('${processorName}', TunnelPlayer);
+`;
 
 // Why this page cannot have sound at all, or '' when it may: browsers give Web Audio's worklets
 // only to secure pages (HTTPS, or http from this machine).
@@ -33,7 +68,8 @@ export class PageSound {
     this.node = null;
     this.module = null;
     this.pending = false; // play() was asked for before the worklet was ready
-    this.position = 0; // the module's position in seconds, as the worklet last told
+    this.told = null; // the module's position in seconds and the audio clock's time of it, as last told
+    this.startedAt = null; // the audio clock's time of the module's start, once told
     this.urls = [];
     // Settles once the worklet has read the module and the output runs, or the player has
     // failed: the frames start then, so that the pictures never run ahead of the music.
@@ -66,12 +102,12 @@ export class PageSound {
     const text = new TextDecoder().decode(worklet);
     if (!text.includes(libraryImport)) throw new Error('the music player does not import its library as expected');
     const libraryUrl = this.blobUrl(library);
-    const workletUrl = this.blobUrl(text.replace(libraryImport, `from '${libraryUrl}'`));
+    const workletUrl = this.blobUrl(text.replace(libraryImport, `from '${libraryUrl}'`) + playerExtension);
     this.context.audioWorklet
       .addModule(workletUrl)
       .then(() => {
         if (this.context.state === 'closed') return;
-        this.node = new AudioWorkletNode(this.context, 'libopenmpt-processor', {
+        this.node = new AudioWorkletNode(this.context, processorName, {
           numberOfInputs: 0,
           numberOfOutputs: 1,
           outputChannelCount: [2],
@@ -95,7 +131,8 @@ export class PageSound {
 
   heard(data) {
     if (data.cmd === 'pos') {
-      this.position = data.pos;
+      this.told = { position: data.pos, time: data.time };
+      this.startedAt ??= data.time - data.pos;
     } else if (data.cmd === 'meta') {
       this.metadata = true;
       this.checkReady();
@@ -139,8 +176,7 @@ export class PageSound {
     this.pending = false;
     // The worklet takes the bytes over; the page keeps its own copy. The module is read now and
     // held at its start until the first frame is drawn (begin), so that both start together.
-    this.node.port.postMessage({ cmd: 'play', val: this.module.slice().buffer });
-    this.node.port.postMessage({ cmd: 'pause' });
+    this.node.port.postMessage({ cmd: 'ready', val: this.module.slice().buffer });
     return 1;
   }
 
@@ -167,6 +203,23 @@ export class PageSound {
     for (const url of this.urls) URL.revokeObjectURL(url);
     this.urls = [];
     this.markReady(false);
+  }
+
+  // The context time being heard now: the output's own timestamp carried forward to this moment,
+  // but never past what has been rendered less the output's latency (a starved audio thread
+  // stalls the rendering while the timestamp would run on).
+  audioClock() {
+    const rendered = this.context.currentTime - (this.context.outputLatency || 0);
+    const stamp = this.context.getOutputTimestamp?.();
+    if (!stamp || !(stamp.performanceTime > 0)) return rendered;
+    return Math.min(rendered, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
+  }
+
+  // The music's position in seconds where it is being heard: the last position told, moved on by
+  // the audio clock since (0 until the music has started).
+  get position() {
+    if (this.told === null || this.context === null) return 0;
+    return Math.max(0, this.told.position + this.audioClock() - this.told.time);
   }
 
   // For the page's status: whether the output runs.

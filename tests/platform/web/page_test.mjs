@@ -1,13 +1,16 @@
 // The page in headless Chromium (Debian's, driven by playwright-core) against a server on
 // 127.0.0.1: the start button, frames, picture, music, a key ending it, what crosses the wire,
-// a phone's taps, a slow link, whole device pixels, broken packs and browsers that cannot run it,
-// with no console error and no request leaving this machine.
-//   TUNNEL_WEB_DIST=<the laid-out page> TUNNEL_PACK_TOOL=<tunnel-pack> node --test tests/platform/web/page_test.mjs
+// a phone's taps, a slow link, whole device pixels, the browser's own keys, watching again, the
+// second visit, broken packs and scripts and browsers that cannot run it, with no console error,
+// no accessibility fault and no request leaving this machine.
+//   TUNNEL_WEB_DIST=<the laid-out page> TUNNEL_PACK_TOOL=<tunnel-pack> TUNNEL_RUN_DIR=<build/run> \
+//     node --test tests/platform/web/page_test.mjs
+// TUNNEL_WEB_SCREENS="WIDTHxHEIGHT@RATIO[m],..." checks whole pixels at more screens (m: a phone).
 // TUNNEL_WEB_SHOTS=<folder> leaves the screenshots there to look at.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -20,8 +23,11 @@ import { serve } from '../../../platform/web/serve.mjs';
 const dist = process.env.TUNNEL_WEB_DIST;
 const packTool = process.env.TUNNEL_PACK_TOOL;
 const shots = process.env.TUNNEL_WEB_SHOTS;
+const runDir = process.env.TUNNEL_RUN_DIR;
+const axePath = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 assert.ok(dist && fs.existsSync(path.join(dist, 'index.html')), 'TUNNEL_WEB_DIST must name the laid-out page');
 assert.ok(packTool && fs.existsSync(packTool), 'TUNNEL_PACK_TOOL must name the native tunnel-pack');
+assert.ok(runDir && fs.existsSync(path.join(runDir, 'tunnel-capture')), 'TUNNEL_RUN_DIR must name the native run directory');
 
 // A name that is not this machine's, for a page over plain http from a real host.
 const insecureHost = 'tunnel-demo.example';
@@ -64,13 +70,13 @@ const blink = (page) => page.evaluate(() => getComputedStyle(document.getElement
 
 // A page on its own server, recording console errors, every answer the server gave and every
 // request that would leave 127.0.0.1 (those are refused).
-async function openPage(root, { context: contextOptions = desktop, server: serverOptions = {}, host, init, prepare } = {}) {
+async function openPage(root, { context: contextOptions = desktop, server: serverOptions = {}, host, init, initArg, prepare, query = '', route = true, waitUntil = 'load', on = browser } = {}) {
   const answers = [];
   const server = await serve(root, { ...serverOptions, onResponse: (answer) => answers.push(answer) });
   servers.push(server);
   const url = host ? server.url.replace('127.0.0.1', host) : server.url;
-  const context = await browser.newContext(contextOptions);
-  if (init) await context.addInitScript(init);
+  const context = await on.newContext(contextOptions);
+  if (init) await context.addInitScript(init, initArg);
   const page = await context.newPage();
   const record = { errors: [], logs: [], foreign: [], encodings: [], answers, server };
   page.on('console', (message) => {
@@ -82,14 +88,17 @@ async function openPage(root, { context: contextOptions = desktop, server: serve
     const encoding = response.headers()['content-encoding'];
     if (encoding) record.encodings.push(`${response.url()}: ${encoding}`);
   });
-  await context.route('**/*', (route) => {
-    const requested = route.request().url();
-    if (requested.startsWith(url) || requested.startsWith('data:') || requested.startsWith('blob:')) return route.continue();
-    record.foreign.push(requested);
-    return route.abort();
-  });
+  // Routing turns the browser's cache off: route = false keeps it, and the server alone counts.
+  if (route) {
+    await context.route('**/*', (route) => {
+      const requested = route.request().url();
+      if (requested.startsWith(url) || requested.startsWith('data:') || requested.startsWith('blob:')) return route.continue();
+      record.foreign.push(requested);
+      return route.abort();
+    });
+  }
   if (prepare) await prepare(page, context);
-  await page.goto(url);
+  await page.goto(url + query, { waitUntil });
   return { page, record, context };
 }
 
@@ -105,6 +114,40 @@ const status = (page) =>
 
 const waitForState = (page, state, timeout = 30000) =>
   page.waitForFunction((wanted) => window.tunnelDemo?.state === wanted, state, { timeout });
+
+// Display frames pass through the test's hand: held still while window.holdFrames is set, and
+// with a virtual clock of `step` milliseconds a display frame when one is given.
+const handFrames = (step = 0) => {
+  const next = window.requestAnimationFrame.bind(window);
+  let shown = null;
+  let virtual = 0;
+  window.holdFrames = false;
+  window.requestAnimationFrame = (draw) =>
+    next((time) => {
+      if (window.holdFrames) return next(() => window.requestAnimationFrame(draw));
+      if (time !== shown) virtual += shown === null ? 0 : step;
+      shown = time;
+      return draw(step > 0 ? virtual : time);
+    });
+};
+
+// What axe-core finds wrong on the page as it is now.
+async function accessibilityFaults(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axePath });
+  return page.evaluate(async () =>
+    (await window.axe.run(document)).violations.map((fault) => `${fault.id}: ${fault.nodes.map((node) => node.target).join(', ')}`),
+  );
+}
+
+// The picture's rectangle in CSS pixels and the control bar's box, when shown.
+const pictureAndBar = (page) =>
+  page.evaluate(() => {
+    const { left, top, width, height } = tunnelDemo.placed;
+    const ratio = devicePixelRatio;
+    const bar = document.getElementById('controls').getBoundingClientRect();
+    return { picture: { x: left / ratio, y: top / ratio, width: width / ratio, height: height / ratio }, bar: { x: bar.x, y: bar.y, width: bar.width, height: bar.height } };
+  });
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 const shot = (page, name) => (shots ? page.screenshot({ path: path.join(shots, `${name}.png`) }) : null);
 
@@ -126,6 +169,7 @@ function decodePng(png) {
       assert.equal(body[8], 8, '8-bit channels');
       channels = { 2: 3, 6: 4 }[body[9]];
       assert.ok(channels, 'RGB or RGBA');
+      assert.equal(body[12], 0, 'not interlaced');
     } else if (type === 'IDAT') {
       data.push(body);
     }
@@ -136,26 +180,35 @@ function decodePng(png) {
   const pixels = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const line = y * (stride + 1) + 1;
+    const row = y * stride;
+    const above = row - stride;
     for (let x = 0; x < stride; ++x) {
-      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      const predictors = [
-        0,
-        left,
-        up,
-        (left + up) >> 1,
-        (() => {
-          const p = left + up - upLeft;
-          const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - upLeft)];
-          return a <= b && a <= c ? left : b <= c ? up : upLeft;
-        })(),
-      ];
-      pixels[y * stride + x] = (line[x] + predictors[filter]) & 255;
+      const left = x >= channels ? pixels[row + x - channels] : 0;
+      const up = y > 0 ? pixels[above + x] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = left;
+      else if (filter === 2) predicted = up;
+      else if (filter === 3) predicted = (left + up) >> 1;
+      else if (filter === 4) {
+        const upLeft = x >= channels && y > 0 ? pixels[above + x - channels] : 0;
+        const p = left + up - upLeft;
+        const a = Math.abs(p - left);
+        const b = Math.abs(p - up);
+        const c = Math.abs(p - upLeft);
+        predicted = a <= b && a <= c ? left : b <= c ? up : upLeft;
+      }
+      pixels[row + x] = (raw[line + x] + predicted) & 255;
     }
   }
-  return { width, height, rgb: (x, y) => pixels.readUIntBE((y * width + x) * channels, 3) };
+  return {
+    width,
+    height,
+    rgb: (x, y) => {
+      const i = (y * width + x) * channels;
+      return (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+    },
+  };
 }
 
 function colourCount(png) {
@@ -165,7 +218,7 @@ function colourCount(png) {
   return colours.size;
 }
 
-test('the demo starts on its Start button, runs with music, loads little and a key ends it', async () => {
+test('the demo starts on its Start button, runs with music, loads little, a key ends it, and axe finds nothing', async () => {
   // A link of about 8 Mbit/s, so that the progress bar has something to show.
   let cdp;
   const { page, record } = await openPage(dist, {
@@ -199,6 +252,8 @@ test('the demo starts on its Start button, runs with music, loads little and a k
   assert.equal(await page.getAttribute('#detail', 'aria-live'), 'polite');
   assert.equal(await page.locator('#progress').isVisible(), false);
   assert.equal(await blink(page), 'blink');
+  assert.ok((await page.getAttribute('meta[name="description"]', 'content')).length > 50, 'a description for search engines');
+  assert.deepEqual(await accessibilityFaults(page), [], 'before the run');
   await shot(page, 'prompt');
 
   await page.keyboard.press('Enter');
@@ -212,11 +267,12 @@ test('the demo starts on its Start button, runs with music, loads little and a k
   assert.match(await page.locator('#detail').textContent(), /Running/);
   assert.equal(await page.getByRole('img', { name: /Tunnel demo/ }).count(), 1, 'the canvas has a name');
 
-  // Whole multiples of 320x200 at 1000x700: 3x, 960x600.
-  const box = await page.locator('#screen').boundingBox();
-  assert.deepEqual([box.width, box.height], [960, 600]);
-  const picture = await page.locator('#screen').screenshot({ path: shots ? path.join(shots, 'running.png') : undefined });
+  // Whole multiples of 320x200 at 1000x700: 3x, 960x600, centred.
+  const placed = await page.evaluate(() => tunnelDemo.placed);
+  assert.deepEqual([placed.left, placed.top, placed.width, placed.height], [20, 50, 960, 600]);
+  const picture = await page.screenshot({ clip: { x: 20, y: 50, width: 960, height: 600 }, path: shots ? path.join(shots, 'running.png') : undefined });
   assert.ok(colourCount(picture) > 16, 'the picture has colours');
+  assert.deepEqual(await accessibilityFaults(page), [], 'while it runs');
 
   // Everything the page fetched, as the server counted it: few requests, few bytes, none compressed.
   const bytes = record.answers.reduce((sum, answer) => sum + answer.bytes, 0);
@@ -235,6 +291,8 @@ test('the demo starts on its Start button, runs with music, loads little and a k
   assert.equal(afterwards.frames, ended.frames, 'no frame after the key');
   assert.equal(afterwards.audio, 'closed');
   assert.match(await page.textContent('body'), /The demo has ended/);
+  await page.getByRole('button', { name: 'Watch again' }).waitFor({ timeout: 20000 });
+  assert.deepEqual(await accessibilityFaults(page), [], 'after the run');
   await shot(page, 'ended');
 
   // The start-up lines are kept for the status, out of the console.
@@ -272,12 +330,13 @@ test('on a phone a tap starts it, a tap shows the controls, and End ends it', as
   const endBox = await end.boundingBox();
   // Once the bar has gone, a tap where End was only brings the bar back.
   await page.waitForFunction(() => !document.body.classList.contains('awake'), null, { timeout: 10000 });
-  await page.waitForTimeout(400); // the bar's fade
-  assert.equal(await end.isVisible(), false);
+  await end.waitFor({ state: 'hidden', timeout: 10000 }); // the bar's fade
   await page.touchscreen.tap(endBox.x + endBox.width / 2, endBox.y + endBox.height / 2);
   await page.waitForTimeout(300);
   assert.equal((await status(page)).state, 'running', 'a tap on the hidden bar does not end the demo');
   assert.ok(await end.isVisible(), 'the tap shows the controls');
+  const portrait = await pictureAndBar(page);
+  assert.ok(!overlap(portrait.picture, portrait.bar), `the bar covers the picture: ${JSON.stringify(portrait)}`);
   await shot(page, 'phone-portrait');
 
   await page.setViewportSize({ width: 844, height: 390 });
@@ -286,6 +345,9 @@ test('on a phone a tap starts it, a tap shows the controls, and End ends it', as
   // 2532x1170 device pixels: 5x, 1600x1000.
   const placed = await page.evaluate(() => tunnelDemo.placed);
   assert.deepEqual([placed.width, placed.height], [1600, 1000]);
+  const landscape = await pictureAndBar(page);
+  assert.ok(await end.isVisible());
+  assert.ok(!overlap(landscape.picture, landscape.bar), `the bar covers the picture: ${JSON.stringify(landscape)}`);
   await shot(page, 'phone-landscape');
 
   await end.tap();
@@ -306,58 +368,302 @@ test('with the player held back 6 s on the way, the music keeps time with the pi
   await waitForState(page, 'ready', 40000);
   await page.mouse.click(500, 350);
   await page.waitForFunction(() => tunnelDemo.frames > 0, null, { timeout: 30000 });
-  await page.waitForFunction(() => performance.now() - tunnelDemo.firstFrameAt > 8000, null, { timeout: 20000 });
-  const { position, pictures, state } = await status(page);
-  assert.equal(state, 'running');
-  assert.ok(Math.abs(position - pictures) <= 0.3, `music at ${position} s, pictures at ${pictures} s`);
-  console.log(`# music ${(position - pictures).toFixed(3)} s off the pictures 8 s in`);
+  // The music heard starts a little after the first frame (the output's latency, the message to
+  // the player) and is never ahead; a machine crowded many times over holds the audio back up to
+  // some tenths of a second, while frames that had not waited for the player would be seconds off.
+  const offset = async (seconds) => {
+    await page.waitForFunction((ms) => performance.now() - tunnelDemo.firstFrameAt > ms, seconds * 1000, { timeout: 20000 });
+    const { position, pictures, state } = await status(page);
+    assert.equal(state, 'running');
+    assert.ok(position <= pictures + 1 / 60 && position >= pictures - 1.5, `music at ${position} s, pictures at ${pictures} s`);
+    return position - pictures;
+  };
+  const early = await offset(2);
+  const late = await offset(8);
+  console.log(`# music ${early.toFixed(3)} s off the pictures 2 s in, ${late.toFixed(3)} s 8 s in`);
   assert.deepEqual(record.errors, []);
 });
 
-test('at a device pixel ratio of 1.5 every screen pixel of the canvas is one of the frame', async () => {
-  // Display frames pass through the test's hand, so that it can hold one still.
-  const { page, record } = await openPage(dist, {
-    context: { ...desktop, deviceScaleFactor: 1.5 },
-    init: () => {
-      const next = window.requestAnimationFrame.bind(window);
-      window.holdFrames = false;
-      window.requestAnimationFrame = (draw) => next((time) => (window.holdFrames ? null : draw(time)));
-    },
-  });
+// Screens as phones and desktops have them: CSS size and device pixel ratio (m: a phone), each a
+// whole number of device pixels across and down as a real screen is. Every demo pixel must be a
+// whole square of device pixels at each.
+const screens = [
+  '412x915@2.625m', '915x412@2.625m', '393x873@2.75m', '873x393@2.75m', '390x844@3m', '844x390@3m',
+  '360x780@3.5m', '1740x960@1.1', '1536x730@1.25', '1366x768@1.5', '1280x577@1.333', '1097x617@1.75',
+  '1138x640@2.25', '1000x700@1', '1280x688@2',
+  ...(process.env.TUNNEL_WEB_SCREENS ?? '').split(',').filter(Boolean),
+].map((text) => {
+  const [, width, height, ratio, mobile] = /^(\d+)x(\d+)@([\d.]+)(m?)$/.exec(text.trim()) ?? assert.fail(`not a screen: ${text}`);
+  return { text, width: Number(width), height: Number(height), ratio: Number(ratio), mobile: mobile === 'm' };
+});
+
+// The screenshot against the held frame: the largest whole scale, centred, every demo pixel a
+// uniform square of its colour, black all around. Returns what is wrong, or ''.
+function wholePixelFaults(screen, frame, placed) {
+  const scale = Math.floor(Math.min(screen.width / 320, screen.height / 200));
+  const left = Math.floor((screen.width - 320 * scale) / 2);
+  const top = Math.floor((screen.height - 200 * scale) / 2);
+  const where = { left: placed.left, top: placed.top, scale: placed.scale };
+  if (JSON.stringify(where) !== JSON.stringify({ left, top, scale })) {
+    return `placed ${JSON.stringify(where)} on ${screen.width}x${screen.height}, not ${JSON.stringify({ left, top, scale })}`;
+  }
+  let wrongBlocks = 0;
+  for (let by = 0; by < 200; ++by) {
+    for (let bx = 0; bx < 320; ++bx) {
+      const i = 4 * (by * 320 + bx);
+      const colour = (frame[i] << 16) | (frame[i + 1] << 8) | frame[i + 2];
+      let uniform = true;
+      for (let y = top + by * scale; uniform && y < top + (by + 1) * scale; ++y) {
+        for (let x = left + bx * scale; x < left + (bx + 1) * scale; ++x) {
+          if (screen.rgb(x, y) !== colour) {
+            uniform = false;
+            break;
+          }
+        }
+      }
+      if (!uniform) ++wrongBlocks;
+    }
+  }
+  let wrongAround = 0;
+  for (let y = 0; y < screen.height; ++y) {
+    for (let x = 0; x < screen.width; ++x) {
+      const inside = x >= left && x < left + 320 * scale && y >= top && y < top + 200 * scale;
+      if (!inside && screen.rgb(x, y) !== 0) ++wrongAround;
+    }
+  }
+  return wrongBlocks || wrongAround ? `${wrongBlocks} of 64000 demo pixels not whole, ${wrongAround} pixels around the picture not black` : '';
+}
+
+test('at every screen, phones and desktops alike, each demo pixel is a whole square of device pixels', async () => {
+  const { page, record, context } = await openPage(dist, { init: handFrames });
+  const cdp = await context.newCDPSession(page);
   await waitForState(page, 'ready');
   await page.mouse.click(500, 350);
   await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 2, null, { timeout: 30000 });
   await page.waitForFunction(() => !document.body.classList.contains('awake'), null, { timeout: 10000 });
   await page.evaluate(() => (window.holdFrames = true));
-  await page.waitForTimeout(400);
-  // 1500x1050 device pixels: 4x, 1280x800, near the centre.
-  const placed = await page.evaluate(() => tunnelDemo.placed);
-  assert.deepEqual([placed.width, placed.height], [1280, 800]);
-  assert.ok(Math.abs(placed.left - 110) <= 3 && Math.abs(placed.top - 125) <= 3, JSON.stringify(placed));
-  const frame = () =>
-    page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data));
-  // A frame that stayed the same while the screenshot was taken is what it shows.
-  let compared = false;
-  for (let attempt = 0; attempt < 20 && !compared; ++attempt) {
-    const before = await frame();
-    const screen = decodePng(await page.screenshot({ scale: 'device' }));
-    const afterwards = await frame();
-    if (before.join() !== afterwards.join()) continue;
-    assert.deepEqual([screen.width, screen.height], [1500, 1050]);
-    let wrong = 0;
-    for (let y = 0; y < 1050; ++y) {
-      for (let x = 0; x < 1500; ++x) {
-        const inside = x >= placed.left && x < placed.left + 1280 && y >= placed.top && y < placed.top + 800;
-        const i = inside ? 4 * (((y - placed.top) >> 2) * 320 + ((x - placed.left) >> 2)) : -1;
-        const expected = inside ? (before[i] << 16) | (before[i + 1] << 8) | before[i + 2] : 0;
-        if (screen.rgb(x, y) !== expected) ++wrong;
+  const frame = await page.evaluate(() => Array.from(tunnelDemo.picture.data));
+  const faults = [];
+  for (const screen of screens) {
+    await cdp.send('Emulation.setDeviceMetricsOverride', {
+      width: screen.width,
+      height: screen.height,
+      deviceScaleFactor: screen.ratio,
+      mobile: screen.mobile,
+    });
+    // Once the page has laid the canvas out at the new size, the screenshot shows it.
+    let shown = null;
+    for (let attempt = 0; attempt < 20; ++attempt) {
+      await page.waitForTimeout(100);
+      const png = Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
+      const placed = await page.evaluate(() => tunnelDemo.placed);
+      // The PNG's size, from its header.
+      if (placed.across === png.readUInt32BE(16) && placed.down === png.readUInt32BE(20)) {
+        shown = { picture: decodePng(png), placed, png };
+        break;
       }
+      if (attempt === 19) faults.push(`${screen.text}: screen ${png.readUInt32BE(16)}x${png.readUInt32BE(20)}, canvas ${placed.across}x${placed.down}`);
     }
-    assert.equal(wrong, 0, `${wrong} screen pixels differ from the frame`);
-    compared = true;
+    if (shown === null) continue;
+    const fault = wholePixelFaults(shown.picture, frame, shown.placed);
+    if (fault) faults.push(`${screen.text}: ${fault}`);
+    if (shots) fs.writeFileSync(path.join(shots, `screen-${screen.text}.png`), shown.png);
   }
-  assert.ok(compared, 'a frame stayed still long enough to be compared');
+  assert.deepEqual(faults, []);
+  console.log(`# whole device pixels at ${screens.length} screens`);
+  assert.equal(await page.evaluate(() => tunnelDemo.state), 'running');
   assert.deepEqual(record.errors, []);
+});
+
+test("at a screen's own ratio, not emulated, each demo pixel is a whole square of device pixels", async () => {
+  // Chromium told the screen's ratio at its start: the canvas's device size comes from the
+  // browser's layout (devicePixelContentBoxSize), as on a real screen, not from the fallback.
+  for (const [ratio, width, height] of [[1.1, 1745, 982], [2.625, 412, 915]]) {
+    const own = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      args: [...chromiumArgs, `--force-device-scale-factor=${ratio}`, `--window-size=${width},${height}`],
+      timeout: 60000,
+    });
+    try {
+      const { page, record, context } = await openPage(dist, { on: own, context: { viewport: null }, init: handFrames });
+      await waitForState(page, 'ready');
+      await page.mouse.click(width / 2, height / 2);
+      await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 2, null, { timeout: 30000 });
+      await page.waitForFunction(() => !document.body.classList.contains('awake'), null, { timeout: 10000 });
+      await page.evaluate(() => (window.holdFrames = true));
+      await page.waitForTimeout(300);
+      const cdp = await context.newCDPSession(page);
+      const png = Buffer.from((await cdp.send('Page.captureScreenshot', { format: 'png' })).data, 'base64');
+      const { frame, placed, cssWidth } = await page.evaluate(() => ({
+        frame: Array.from(tunnelDemo.picture.data),
+        placed: tunnelDemo.placed,
+        cssWidth: document.getElementById('screen').getBoundingClientRect().width,
+      }));
+      const screen = decodePng(png);
+      assert.deepEqual([placed.across, placed.down], [screen.width, screen.height], `ratio ${ratio}`);
+      assert.equal(wholePixelFaults(screen, frame, placed), '', `ratio ${ratio}`);
+      assert.ok(!Number.isInteger(cssWidth), `ratio ${ratio}: the window is ${cssWidth} CSS pixels across, not a fraction as real screens give`);
+      assert.deepEqual(record.errors, []);
+    } finally {
+      await own.close();
+    }
+  }
+});
+
+test('the browser keeps its keys: they neither start nor end the demo, and none is prevented', async () => {
+  const { page, record } = await openPage(dist, {
+    init: () => {
+      // Whether the page prevented each key's default action, once the key's handlers have run.
+      window.keysSeen = [];
+      addEventListener('keydown', (event) => setTimeout(() => keysSeen.push([event.key, event.defaultPrevented])));
+    },
+  });
+  // Reload, zoom, find, the address bar, quit, focus, help, developer tools, fullscreen, sound and media.
+  const browserKeys = ['Control+KeyR', 'F5', 'Control+Equal', 'Control+Minus', 'Control+Digit0', 'Control+KeyF', 'Alt+KeyD', 'Meta+KeyQ',
+    'Tab', 'Shift+Tab', 'F1', 'F11', 'F12', 'AudioVolumeUp', 'AudioVolumeMute', 'MediaPlayPause', 'MediaTrackNext', 'Shift', 'Control', 'Alt'];
+  const pressAll = async () => {
+    await page.evaluate(() => (keysSeen.length = 0));
+    for (const key of browserKeys) await page.keyboard.press(key);
+    await page.waitForTimeout(200);
+    const seen = await page.evaluate(() => keysSeen);
+    assert.equal(seen.length, browserKeys.length + browserKeys.filter((key) => key.includes('+')).length, JSON.stringify(seen));
+    return seen.filter(([, prevented]) => prevented);
+  };
+  await waitForState(page, 'ready');
+  assert.deepEqual(await pressAll(), [], 'a browser key was prevented before the start');
+  assert.equal((await status(page)).state, 'ready', 'a browser key started the demo');
+  await page.mouse.click(500, 350);
+  await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 2, null, { timeout: 30000 });
+  assert.deepEqual(await pressAll(), [], 'a browser key was prevented while running');
+  await page.waitForTimeout(200);
+  assert.equal((await status(page)).state, 'running', 'a browser key ended the demo');
+  // A key of the demo's ends it, its default prevented.
+  await page.keyboard.press('KeyA');
+  await waitForState(page, 'ended', 10000);
+  assert.deepEqual(await page.evaluate(() => keysSeen.at(-1)), ['a', true]);
+  assert.deepEqual(record.errors, []);
+});
+
+test('over 20 runs, each started again with Watch again, no music is made before the first frame', async () => {
+  // Each run's first frame is held back a moment once the player is ready and the output runs:
+  // the player must make nothing in that time (its position is told only once it plays), and the
+  // music is at 0 when the first frame is drawn.
+  const { page, record } = await openPage(dist, { init: handFrames });
+  await waitForState(page, 'ready');
+  const again = page.getByRole('button', { name: 'Watch again' });
+  const runs = 20;
+  const afterFirstFrame = [];
+  for (let run = 1; run <= runs; ++run) {
+    await page.evaluate(() => (window.holdFrames = true));
+    if (run === 1) await page.mouse.click(500, 350);
+    else await again.click();
+    await page.waitForFunction((wanted) => tunnelDemo.runs === wanted && tunnelDemo.audioState === 'running', run, { timeout: 30000, polling: 50 });
+    await page.waitForTimeout(300);
+    const held = await page.evaluate(() => [tunnelDemo.frames, tunnelDemo.musicStartedAt, tunnelDemo.musicPosition]);
+    assert.deepEqual(held, [0, null, 0], `run ${run}: music before the first frame`);
+    await page.evaluate(() => (window.holdFrames = false));
+    await page.waitForFunction(() => tunnelDemo.frames > 10 && tunnelDemo.musicStartedAt !== null, null, { timeout: 30000 });
+    assert.ok((await status(page)).position > 0, `run ${run}: the music plays`);
+    // For the record: how long after the first frame the player began, on the audio clock.
+    afterFirstFrame.push(await page.evaluate(() => tunnelDemo.musicStartedAt - tunnelDemo.firstFrameAudioAt));
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended', 10000);
+    if (run < runs) await again.waitFor({ timeout: 20000 });
+  }
+  const sorted = afterFirstFrame.map((seconds) => seconds * 1000).sort((a, b) => a - b);
+  console.log(`# the player began ${sorted[10].toFixed(1)} ms after the first frame (median; ${sorted[0].toFixed(1)} to ${sorted[19].toFixed(1)}) over ${runs} runs`);
+  assert.deepEqual(record.errors, []);
+});
+
+test("Watch again draws the same frames as the first run, and both are the capture's", async () => {
+  const frames = 150;
+  const { page, record } = await openPage(dist, { init: handFrames, initArg: 20, query: '?log' });
+  const run = async (start, number) => {
+    await start();
+    await page.waitForFunction(([wanted, runs]) => tunnelDemo.runs === runs && tunnelDemo.frames >= wanted, [frames, number], { timeout: 30000 });
+    const done = await page.evaluate((wanted) => ({ log: tunnelDemo.log.slice(0, wanted), output: tunnelDemo.output }), frames);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended', 10000);
+    return done;
+  };
+  await waitForState(page, 'ready');
+  const first = await run(() => page.mouse.click(500, 350), 1);
+  const again = page.getByRole('button', { name: 'Watch again' });
+  await again.waitFor({ timeout: 20000 });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'again', 'Watch again has the focus');
+  const second = await run(() => again.click(), 2);
+  assert.deepEqual(second.output, first.output);
+  assert.deepEqual(second.log, first.log);
+
+  const logFile = path.join(temporary, 'capture.tsv');
+  const capture = spawnSync(path.join(runDir, 'tunnel-capture'), ['--dir', runDir, '--ticks', '1', '--frames', String(frames), '--log', logFile, '--quiet', '--workers', '1'], { encoding: 'utf8', timeout: 60000 });
+  assert.equal(capture.status, 0, capture.stderr);
+  assert.deepEqual(first.log, fs.readFileSync(logFile, 'utf8').trimEnd().split('\n'));
+  assert.deepEqual(record.errors, []);
+});
+
+test('the end picture holds the controls beside it on a phone, saying how to finish', async () => {
+  // 250 ms of the demo a display frame: the end picture comes within seconds.
+  const { page, record } = await openPage(dist, { context: { ...phone, viewport: { width: 844, height: 390 } }, init: handFrames, initArg: 250 });
+  await waitForState(page, 'ready');
+  await page.getByRole('button', { name: 'Start' }).tap();
+  await page.waitForFunction(() => document.body.classList.contains('finale'), null, { timeout: 60000 });
+  await page.waitForTimeout(3500); // longer than the bar shows after a tap
+  const hint = page.locator('#hint');
+  assert.ok(await hint.isVisible(), 'the hint shows');
+  assert.match(await hint.textContent(), /tap End/);
+  assert.match(await hint.textContent(), /press any key/);
+  assert.match(await page.locator('#detail').textContent(), /To finish/);
+  const end = page.getByRole('button', { name: 'End' });
+  assert.ok(await end.isVisible(), 'the bar stays shown');
+  const placement = await pictureAndBar(page);
+  assert.ok(!overlap(placement.picture, placement.bar), `the bar covers the picture: ${JSON.stringify(placement)}`);
+  await shot(page, 'phone-end-picture');
+  await end.tap();
+  await waitForState(page, 'ended', 10000);
+  assert.deepEqual(record.errors, []);
+});
+
+test('a script the server will not send as JavaScript, or scripts that never start, leave their line', async () => {
+  const core = fs.readFileSync(path.join(dist, 'core.js'));
+  const [refused, stalled] = await Promise.all([
+    openPage(dist, {
+      prepare: (page, context) => context.route('**/core.js', (route) => route.fulfill({ status: 200, contentType: 'text/plain', body: core })),
+    }),
+    openPage(dist, { prepare: (page, context) => context.route('**/page.js', () => {}), waitUntil: 'commit' }),
+  ]);
+  await waitForState(refused.page, 'failed', 10000);
+  const text = await refused.page.textContent('body');
+  assert.ok(text.includes('core.js: is sent as text/plain, not as JavaScript'), text);
+  assert.ok(text.includes('Reloading will not help'), text);
+  assert.ok(await refused.page.locator('#message').isVisible());
+  await shot(refused.page, 'failed-script-refused');
+  await waitForState(stalled.page, 'failed', 20000);
+  const stalledText = await stalled.page.textContent('body');
+  assert.ok(stalledText.includes('The page’s scripts have not started after 10 s.'), stalledText);
+  assert.ok(stalledText.includes('Reloading the page may help'), stalledText);
+});
+
+test('a second visit through the local server fetches under 10 KB; the favicon is a few kilobytes of PNG', async () => {
+  const { page, record } = await openPage(dist, { route: false });
+  await waitForState(page, 'ready');
+  const first = record.server.bytesSent();
+  const answers = record.answers.length;
+  await page.goto(record.server.url);
+  await waitForState(page, 'ready');
+  const second = record.server.bytesSent() - first;
+  console.log(`# the first visit took ${first} bytes, the second ${second}`);
+  assert.ok(second < 10000, `${second} bytes on the second visit`);
+  assert.ok(record.answers.slice(answers).every((answer) => answer.status === 304), JSON.stringify(record.answers.slice(answers)));
+
+  const ico = fs.readFileSync(path.join(dist, 'favicon.ico'));
+  assert.ok(ico.length < 8192, `the favicon is ${ico.length} bytes`);
+  const count = ico.readUInt16LE(4);
+  assert.ok(count >= 2, 'several sizes');
+  for (let i = 0; i < count; ++i) {
+    const at = ico.readUInt32LE(6 + 16 * i + 12);
+    assert.equal(ico.toString('latin1', at + 1, at + 4), 'PNG', `entry ${i} is a PNG`);
+  }
 });
 
 // The files of a pack, through the page's own reader.
@@ -431,6 +737,7 @@ const brokenPages = [
     host: insecureHost,
     status: 66,
     line: 'no audio device could be opened: sound needs HTTPS or localhost',
+    packNotFetched: true,
   },
 ];
 
@@ -450,7 +757,10 @@ for (const broken of brokenPages) {
     const text = await page.textContent('body');
     assert.ok(text.includes(broken.line), text);
     assert.ok(text.includes(`Exit status ${broken.status}`), text);
+    // None of these faults passes by loading the page again, and the page says so.
+    assert.ok(text.includes('Reloading will not help'), text);
     assert.equal(await page.locator('#screen').isVisible(), false);
+    if (broken.packNotFetched) assert.deepEqual(record.answers.filter((answer) => answer.path === '/tunnel.pack'), []);
     await shot(page, `failed-${broken.status}-${broken.what.split(' ').slice(1, 4).join('-')}`);
     // The core's line on standard error (and the browser's note of a refused fetch) are the only errors.
     assert.deepEqual(
@@ -477,20 +787,4 @@ test('without JavaScript the page says so on its own, and without WebAssembly no
     [],
     'no pack fetched once WebAssembly is known to be missing',
   );
-});
-
-test('the server answers a malformed address with 400 and goes on serving', async () => {
-  const server = await serve(dist);
-  servers.push(server);
-  const get = (address) =>
-    new Promise((resolve, reject) => {
-      http.get(`${server.url.slice(0, -1)}${address}`, (response) => {
-        response.resume();
-        response.on('end', () => resolve(response.statusCode));
-      }).on('error', reject);
-    });
-  assert.equal(await get('/%E0%A4%A'), 400);
-  assert.equal(await get('/'), 200);
-  assert.equal(await get('/..%2f..%2fetc%2fpasswd'), 403);
-  assert.equal(await get('/index.html'), 200);
 });

@@ -61,7 +61,12 @@ protected:
 TEST_F(WebFrameLoop, EachFrameAdvancesByTheTimeSinceTheDisplayAskedForThePreviousOne) {
     // 60 Hz, a 144 Hz stretch, a one-second stall, and the 32-bit clock wrapping.
     const uint32_t times[] = {1000, 1017, 1033, 1040, 2040, 0xFFFFFFF0u, 0x00000004u};
-    for (uint32_t t : times) ASSERT_EQ(frameAt(t), -1);
+    std::vector<float> told;  // what the run tells of each frame's ticks, for its log line
+    for (uint32_t t : times) {
+        ASSERT_EQ(frameAt(t), -1);
+        told.push_back(run.frameTicks);
+    }
+    EXPECT_EQ(told, log.ticks);
     EXPECT_EQ(log.ticks, (std::vector<float>{0.0f, 0.85f, 0.8f, 0.35f, 50.0f,
                                              ticksFromElapsed(static_cast<int32_t>(0xFFFFFFF0u - 2040)), 1.0f}));
     EXPECT_EQ(log.frameStarts, std::vector<uint32_t>(std::begin(times), std::end(times)));

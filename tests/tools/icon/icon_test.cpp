@@ -94,12 +94,21 @@ TEST(Icon, TheCropIsTakenWholeAtEverySizeAndScaledByArea) {
     EXPECT_EQ(large.rgba[size_t(255 * 256 + 255) * 4 + 1], 43 + 55);
 }
 
-TEST(Icon, TheIcoDirectoryPointsAtOneImageOfEachSizeBottomUpBitmapsAndPngFrom256) {
+// The programs' icon (bitmaps, PNG from 256) and the web page's favicon (PNG throughout).
+class IcoLayout : public testing::TestWithParam<bool> {};
+INSTANTIATE_TEST_SUITE_P(ProgramsAndFavicon, IcoLayout, testing::Values(false, true));
+
+TEST_P(IcoLayout, TheDirectoryPointsAtOneImageOfEachSizeBottomUpBitmapsAndPngFromTheGivenSize) {
+    const bool favicon = GetParam();
     std::string why;
     std::vector<uint32_t> logo = icon::logoPixels(positionLogo(), why);
     std::vector<icon::Picture> pictures;
-    for (int size : icon::icoSizes) pictures.push_back(icon::iconPicture(logo, size));
-    const std::vector<uint8_t> ico = icon::icoFile(pictures);
+    const int pngFrom = favicon ? 0 : icon::pngFromSize;
+    if (favicon)
+        for (int size : icon::faviconSizes) pictures.push_back(icon::iconPicture(logo, size));
+    else
+        for (int size : icon::icoSizes) pictures.push_back(icon::iconPicture(logo, size));
+    const std::vector<uint8_t> ico = icon::icoFile(pictures, pngFrom);
     ASSERT_GE(ico.size(), 6u);
     EXPECT_EQ(read16(ico, 0), 0);
     EXPECT_EQ(read16(ico, 2), 1);
@@ -114,9 +123,10 @@ TEST(Icon, TheIcoDirectoryPointsAtOneImageOfEachSizeBottomUpBitmapsAndPngFrom256
         EXPECT_EQ(offset, expectedOffset) << size;
         ASSERT_LE(size_t(offset) + bytes, ico.size()) << size;
         expectedOffset = offset + bytes;
-        if (size >= icon::pngFromSize) {
+        if (size >= pngFrom) {
             EXPECT_EQ(pngPixels(ico, offset, bytes, size), pictures[i].rgba) << size;
-            EXPECT_LT(bytes, uint32_t(size * size)) << "a PNG entry that does not shrink the picture";
+            // Smaller than the raw pixels; the large ones far smaller.
+            EXPECT_LT(bytes, uint32_t(size * size * (size >= 256 ? 1 : 4))) << "a PNG entry that does not shrink the picture";
             continue;
         }
         const uint32_t maskBytes = uint32_t((size + 31) / 32 * 4 * size);
