@@ -1,5 +1,6 @@
 // Worker threads over std::thread: parts taken from one counter, waits that spin a while and
-// then sleep on a condition variable, and no sharing out while the processors are crowded.
+// then sleep on a condition variable, and no more threads counted than the processors other
+// programs leave free.
 #include "platform/threads/worker_threads.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace {
 constexpr int64_t spinNanoseconds = 1000000;
 // Checks of the clock are spread out: one every this many looks at the condition.
 constexpr int checksPerClockRead = 16;
-// The crowd watch gets a reading at most this often: a reading is a system call or two.
+// The company watch gets a reading at most this often: a reading is a system call.
 constexpr int64_t lookIntervalNanoseconds = 4000000;
 
 int64_t nowNanoseconds() {
@@ -82,40 +83,38 @@ void WorkerThreads::wake(std::condition_variable& signal, const std::atomic<int3
 
 std::thread WorkerThreads::startThread(std::function<void()> body) { return std::thread(std::move(body)); }
 
-// Linux keeps both times of every thread in /proc: the first two numbers of its schedstat. The
-// file is opened once, by the thread that makes the pool, and read with one call.
-void WorkerThreads::readOwnSchedule() {
+// Linux tells how many threads of the machine are ready to run, this one included, as the fourth
+// field's first number in /proc/loadavg ("0.50 0.40 0.30 3/456 789"). The file is opened once and
+// read with one call.
+void WorkerThreads::readSystemCount() {
 #if defined(__linux__)
-    scheduleFile_ = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    countFile_ = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
 #endif
-    readSchedule_ = [this](int64_t& running, int64_t& waiting) { return readScheduleFile(running, waiting); };
-}
-
-bool WorkerThreads::readScheduleFile(int64_t& running, int64_t& waiting) const {
+    readRunnable_ = [this](int32_t& runnable) {
 #if defined(__linux__)
-    if (scheduleFile_ < 0) return false;
-    char text[96];
-    const ssize_t got = pread(scheduleFile_, text, sizeof text - 1, 0);
-    if (got <= 0) return false;
-    text[got] = '\0';
-    char* end = nullptr;
-    running = std::strtoll(text, &end, 10);
-    if (end == text) return false;
-    char* after = nullptr;
-    waiting = std::strtoll(end, &after, 10);
-    return after != end;
+        char text[128];
+        const ssize_t got = countFile_ < 0 ? -1 : pread(countFile_, text, sizeof text - 1, 0);
+        if (got <= 0) return false;
+        text[got] = '\0';
+        const char* field = text;
+        for (int spaces = 0; spaces < 3 && field != nullptr; ++spaces) field = std::strchr(field + 1, ' ');
+        if (field == nullptr) return false;
+        char* end = nullptr;
+        runnable = static_cast<int32_t>(std::strtol(field, &end, 10));
+        return *end == '/';
 #else
-    (void)running;
-    (void)waiting;
-    return false;
+        (void)runnable;
+        return false;
 #endif
+    };
 }
 
-WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread, ScheduleReader readSchedule)
+WorkerThreads::WorkerThreads(int32_t count, const ThreadFactory& makeThread, RunnableReader readRunnable)
     : asked_(count < 1 ? 1 : count > maxWorkers ? maxWorkers : count),
-      readSchedule_(std::move(readSchedule)),
+      readRunnable_(std::move(readRunnable)),
+      processors_(std::max(1u, std::thread::hardware_concurrency())),
       drawingThread_(std::this_thread::get_id()) {
-    if (!readSchedule_ && asked_ > 1) readOwnSchedule();
+    if (!readRunnable_ && asked_ > 1) readSystemCount();
     threads_.reserve(static_cast<size_t>(asked_ - 1));
     for (int32_t w = 1; w < asked_; ++w) {
         try {
@@ -135,7 +134,7 @@ WorkerThreads::~WorkerThreads() {
     jobSignal_.notify_all();
     for (std::thread& t : threads_) t.join();
 #if defined(__linux__)
-    if (scheduleFile_ >= 0) close(scheduleFile_);
+    if (countFile_ >= 0) close(countFile_);
 #endif
 }
 
@@ -190,23 +189,25 @@ void WorkerThreads::awaitParts() {
     if (!spinUntil(done)) sleepUntil(done, doneSignal_, doneSleepers_);
 }
 
-void WorkerThreads::lookAtCrowd() {
-    // The times of the thread that made the pool, which draws; another thread's asking tells
-    // nothing about them.
+void WorkerThreads::lookAtCompany() {
+    // The drawing thread's own readings only: it is the one running when they are taken.
     if (std::this_thread::get_id() != drawingThread_) return;
     const int64_t now = nowNanoseconds();
     if (now - lastLook_ < lookIntervalNanoseconds) return;
     lastLook_ = now;
-    int64_t running = 0, waiting = 0;
-    if (readSchedule_ && readSchedule_(running, waiting)) crowd_.note(running, waiting);
+    int32_t runnable = 0;
+    if (!readRunnable_ || !readRunnable_(runnable)) return;
+    // The pool's own: this thread and the others not asleep (spinning for work or working).
+    const int32_t own = count_ - jobSleepers_.load(std::memory_order_relaxed);
+    company_.note(runnable - own, processors_, count_);
 }
 
 int32_t WorkerThreads::threadsNow(void* self) {
     auto& threads = *static_cast<WorkerThreads*>(self);
     // While a started job runs the calling thread does all other work alone: cut it for one.
     if (threads.count_ == 1 || threads.started_) return 1;
-    threads.lookAtCrowd();
-    return threads.crowd_.crowded() ? 1 : threads.count_;
+    threads.lookAtCompany();
+    return threads.company_.worth(threads.count_);
 }
 
 void WorkerThreads::run(void* self, WorkerJob job, void* context, int32_t parts) {

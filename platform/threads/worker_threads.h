@@ -1,6 +1,7 @@
 // The worker threads the core draws with: made once at start-up, woken for every job.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,26 +12,54 @@
 #include <vector>
 
 #include "ground/workers.h"
-#include "platform/threads/crowd_watch.h"
+
+// The threads worth sharing work out over, from readings of how many threads of other programs
+// are ready to run. Each reading is averaged in with the last few (a quarter of the new one);
+// every other program's thread past the processors the pool leaves idle (those beyond its
+// threads) takes one off the count, rounded to the nearest, down to one; a pool of more threads
+// than processors is cut to the processors left free as soon as any are taken. The count of
+// other programs' threads does not change with how the pool shares out, so the pool needs no
+// tries at sharing and no stretch of calm to find out whether sharing pays.
+class CompanyWatch {
+public:
+    // others: the other programs' runnable threads at the reading; returns the threads worth
+    // sharing over (1 to threads).
+    int32_t note(int32_t others, int32_t processors, int32_t threads) {
+        const int32_t clamped = std::clamp(others, 0, processors);
+        others_ += ((clamped << fractionBits) - others_) / 4;
+        const int32_t spare = std::max(0, processors - threads) << fractionBits;
+        const int32_t taken = (std::max(0, others_ - spare) + (1 << (fractionBits - 1))) >> fractionBits;
+        // A pool of more threads than processors keeps them all only on a quiet machine.
+        worth_ = taken == 0 ? threads : std::max(1, std::min(threads, processors) - taken);
+        return worth_;
+    }
+    // Before the first reading: every thread.
+    int32_t worth(int32_t threads) const { return worth_ == 0 ? threads : worth_; }
+
+private:
+    static constexpr int fractionBits = 8;
+    int32_t others_ = 0;   // the average, 1 << fractionBits a thread
+    int32_t worth_ = 0;
+};
 
 // Threads made at construction (count - 1 of them: the calling thread takes parts too) and
 // joined at destruction. The threads that cannot be made are done without: with none the pool
-// has the calling thread alone. While the processors are crowded (the drawing thread keeps
-// waiting for one) the pool counts one thread, so the core works alone on the calling thread;
-// it shares work out again once they are calm. run() makes no thread and allocates nothing.
+// has the calling thread alone. The pool counts only the threads the processors other programs
+// leave free can run (CompanyWatch), at least the calling thread. run() makes no thread and
+// allocates nothing.
 class WorkerThreads {
 public:
     // Makes a thread running body, or throws std::system_error as std::thread does.
     using ThreadFactory = std::function<std::thread(std::function<void()> body)>;
     static std::thread startThread(std::function<void()> body);
-    // Reads the drawing thread's time on a processor and time ready but waiting for one, in
-    // nanoseconds; false where they are not known. Without one the pool reads the system's
-    // figures for the thread that makes it (on Linux; elsewhere it never finds a crowd).
-    using ScheduleReader = std::function<bool(int64_t& running, int64_t& waiting)>;
+    // Reads how many threads of the whole machine are ready to run or running, the reader's
+    // included; false where it is not known. Without one the pool reads the system's count (on
+    // Linux; elsewhere it never finds company).
+    using RunnableReader = std::function<bool(int32_t& runnable)>;
 
     // The thread that makes the pool is the one that draws with it.
     explicit WorkerThreads(int32_t count, const ThreadFactory& makeThread = startThread,
-                           ScheduleReader readSchedule = {});
+                           RunnableReader readRunnable = {});
     ~WorkerThreads();
     WorkerThreads(const WorkerThreads&) = delete;
     WorkerThreads& operator=(const WorkerThreads&) = delete;
@@ -66,11 +95,10 @@ private:
     template <typename Done>
     void sleepUntil(Done done, std::condition_variable& signal, std::atomic<int32_t>& sleepers);
     void wake(std::condition_variable& signal, const std::atomic<int32_t>& sleepers);
-    // Reads the schedule once every few milliseconds and tells the crowd watch.
-    void lookAtCrowd();
-    // Opens the calling thread's schedule file and makes reading it the schedule reader.
-    void readOwnSchedule();
-    bool readScheduleFile(int64_t& running, int64_t& waiting) const;
+    // Reads the runnable count once every few milliseconds and tells the company watch.
+    void lookAtCompany();
+    // Opens the system's count and makes reading it the runnable reader.
+    void readSystemCount();
 
     int32_t count_ = 1;
     int32_t asked_ = 1;
@@ -86,11 +114,12 @@ private:
     alignas(cacheLine) std::atomic<uint32_t> generation_{0};  // bumped for every job (and to stop)
     std::atomic<bool> stop_{false};
     bool started_ = false;                   // a started job not yet finished (caller's only)
-    // The crowd watch and when it last had a reading (the drawing thread's only).
-    ScheduleReader readSchedule_;
-    int scheduleFile_ = -1;
+    // The company watch and when it last had a reading (the drawing thread's only).
+    RunnableReader readRunnable_;
+    int countFile_ = -1;
+    int32_t processors_ = 1;
     std::thread::id drawingThread_;
-    CrowdWatch crowd_;
+    CompanyWatch company_;
     int64_t lastLook_ = 0;
     // The sleep after the spin: a mutex and condition variables rather than std::atomic::wait,
     // whose fallback on platforms without futexes (mingw's) can lose a wake-up.

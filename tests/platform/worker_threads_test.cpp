@@ -10,10 +10,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/threads/crowd_watch.h"
 #include "platform/threads/worker_threads.h"
 
 namespace {
+
+// The count of threads ready to run on a machine with nothing else running: the pools below share
+// out however busy the machine running the tests is.
+bool quietMachine(int32_t& runnable) {
+    runnable = 0;
+    return true;
+}
 
 // How often each part was done, and on which threads.
 struct Tally {
@@ -38,7 +44,7 @@ struct Tally {
 
 TEST(WorkerThreads, EveryPartIsDoneOnceWhateverTheCounts) {
     for (int32_t threads : {1, 2, 3, 8}) {
-        WorkerThreads pool(threads);
+        WorkerThreads pool(threads, WorkerThreads::startThread, quietMachine);
         ASSERT_EQ(pool.count(), threads);
         for (int32_t parts : {1, 2, 3, 32, 100}) {
             for (int repeat = 0; repeat < 20; ++repeat) {
@@ -68,7 +74,7 @@ struct WaitForCaller {
 };
 
 TEST(WorkerThreads, StartedJobsRunWhileTheCallerGoesOnAndTheBusyPoolRunsWorkOnTheCaller) {
-    WorkerThreads threads(3);
+    WorkerThreads threads(3, WorkerThreads::startThread, quietMachine);
     const WorkerPool pool = threads.pool();
     WaitForCaller started;
     ASSERT_TRUE(startParts(pool, 4, started));
@@ -106,7 +112,7 @@ TEST(WorkerThreads, ThreadsThatNeverComeHoldNothingUp) {
                 }
                 body();
             });
-        });
+        }, quietMachine);
         ASSERT_EQ(threads.count(), 4);
         const WorkerPool pool = threads.pool();
         Tally run(32);
@@ -152,7 +158,7 @@ TEST(WorkerThreads, ThreadsThatCannotBeMadeAreDoneWithout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.succeed);
-        WorkerThreads threads(8, failingAfter(c.succeed));
+        WorkerThreads threads(8, failingAfter(c.succeed), quietMachine);
         EXPECT_EQ(threads.count(), c.count);
         EXPECT_EQ(threads.asked(), 8);
         EXPECT_EQ(threadsNotStarted(threads).rfind(c.note, 0), 0u) << threadsNotStarted(threads);
@@ -169,66 +175,54 @@ TEST(WorkerThreads, ThreadsThatCannotBeMadeAreDoneWithout) {
     }
 }
 
-// Readings of one thread, each given as what it ran and waited since the last (in milliseconds),
-// and whether the watch finds the processors crowded after it.
-TEST(CrowdWatch, CrowdedWhileTheThreadKeepsWaitingCalmAfterAStretchWithout) {
-    struct Reading {
-        int64_t ran, waited;
-        bool crowded;
-    };
+// Readings of other programs' runnable threads and the threads worth sharing out over after each.
+TEST(CompanyWatch, OtherProgramsThreadsTakeTheProcessorsTheyNeed) {
     struct Case {
         const char* what;
-        std::vector<Reading> readings;
+        int32_t processors, threads;
+        std::vector<int32_t> others;
+        std::vector<int32_t> worth;
     };
     const Case cases[] = {
-        {"the first reading only starts the watch", {{0, 0, false}}},
-        {"waiting a fifth of the time is not crowded", {{0, 0, false}, {4, 1, false}, {40, 10, false}}},
-        {"waiting more than a fifth is",
-         {{0, 0, false}, {3, 1, true}, {0, 0, true}}},
-        {"calm again after 100 ms of wanted time waiting under a thirtieth of it",
-         {{0, 0, false}, {1, 1, true}, {60, 1, true}, {38, 0, true}, {1, 0, false}}},
-        {"a reading that waits again starts the calm time afresh",
-         {{0, 0, false}, {1, 1, true}, {90, 0, true}, {28, 2, true}, {90, 0, true}, {10, 0, false}}},
-        {"a crowd back within a second of calm needs twice the calm time",
-         {{0, 0, false}, {1, 1, true}, {100, 0, false}, {1, 1, true}, {100, 0, true}, {99, 0, true}, {1, 0, false}}},
-        {"two seconds calm and a tenth of a second is enough again",
-         {{0, 0, false}, {1, 1, true}, {100, 0, false}, {1, 1, true}, {200, 0, false}, {2000, 0, false},
-          {1, 1, true}, {100, 0, false}}},
+        {"a quiet machine: every thread", 2, 2, {0, 0, 0}, {2, 2, 2}},
+        {"a fifth of a processor now and then keeps sharing", 2, 2, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+        {"one processor busy for a few readings: one thread", 2, 2, {1, 1, 1, 1, 0, 0, 0}, {2, 2, 1, 1, 1, 2, 2}},
+        {"every processor busy: one thread from the first reading", 2, 2, {2, 2, 2}, {1, 1, 1}},
+        {"many processors: one fewer a busy one, as the average comes to it", 8, 8, {3, 3, 3, 3, 3, 3, 3, 3},
+         {7, 7, 6, 6, 6, 6, 5, 5}},
+        {"a pool of fewer threads than processors leaves the idle ones to others", 8, 2, {6, 6, 6, 6, 6, 6, 8, 8, 8},
+         {2, 2, 2, 2, 2, 2, 2, 2, 1}},
+        {"a pool of more threads than processors keeps them on a quiet machine only", 2, 4, {0, 0, 1, 1, 1},
+         {4, 4, 4, 4, 1}},
+        {"counts past the processors or below none are taken as all or none", 2, 2, {-3, 50, 50, 50, -9, -9, -9, -9},
+         {2, 1, 1, 1, 1, 1, 2, 2}},
     };
-    const int64_t ms = 1000000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CrowdWatch watch;
-        int64_t running = 5 * ms, waiting = 7 * ms;  // totals need not start at zero
-        for (size_t i = 0; i < c.readings.size(); ++i) {
-            running += c.readings[i].ran * ms;
-            waiting += c.readings[i].waited * ms;
-            EXPECT_EQ(watch.note(running, waiting), c.readings[i].crowded) << "reading " << i;
+        CompanyWatch watch;
+        EXPECT_EQ(watch.worth(c.threads), c.threads);
+        for (size_t i = 0; i < c.others.size(); ++i) {
+            EXPECT_EQ(watch.note(c.others[i], c.processors, c.threads), c.worth[i]) << "reading " << i;
+            EXPECT_EQ(watch.worth(c.threads), c.worth[i]);
         }
     }
 }
 
-// While its drawing thread keeps waiting for a processor the pool counts one thread and starts
-// no job on the others, and it shares out again once the waits have stopped; the work is done
+// While the machine has more threads ready to run than processors the pool counts one thread and
+// starts no job on the others, and it shares out again once they have gone; the work is done
 // every time.
-TEST(WorkerThreads, CrowdedProcessorsLeaveTheWorkToTheCallingThread) {
-    std::mutex lock;
-    bool crowded = true;
-    int64_t running = 0, waiting = 0;
-    WorkerThreads threads(4, WorkerThreads::startThread, [&](int64_t& run, int64_t& wait) {
-        std::lock_guard<std::mutex> guard(lock);
-        running += crowded ? 1000000 : 4000000000;
-        if (crowded) waiting += 1000000;
-        run = running;
-        wait = waiting;
+TEST(WorkerThreads, BusyProcessorsLeaveTheWorkToTheCallingThread) {
+    std::atomic<bool> busy{true};
+    WorkerThreads threads(4, WorkerThreads::startThread, [&](int32_t& runnable) {
+        runnable = busy ? 1000 : 0;
         return true;
     });
     const WorkerPool pool = threads.pool();
-    // Readings come a few milliseconds apart at most: the first starts the watch, the second
-    // finds the waits.
+    // Readings come a few milliseconds apart at most; a few of them move the average all the way.
     auto countAfterReadings = [&] {
-        for (int i = 0; i < 2; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(6));
+        for (int i = 0; i < 24; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             (void)workerCount(pool);
         }
         return workerCount(pool);
@@ -238,10 +232,7 @@ TEST(WorkerThreads, CrowdedProcessorsLeaveTheWorkToTheCallingThread) {
     EXPECT_FALSE(startParts(pool, 12, alone)) << "the parts are done at once, by the calling thread";
     EXPECT_TRUE(alone.eachOnce());
     EXPECT_EQ(alone.runs.load(), 1);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        crowded = false;
-    }
+    busy = false;
     EXPECT_EQ(countAfterReadings(), 4);
     Tally shared(12);
     ASSERT_TRUE(startParts(pool, 12, shared));

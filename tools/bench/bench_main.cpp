@@ -212,26 +212,30 @@ void BM_WorkersSideBySide(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkersSideBySide)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Other processes keeping every processor busy while this lives: one spinning child for each.
-class BusyMachine {
+// Other programs wanting processors while this lives: child processes, each spinning for busy
+// milliseconds of every period (both equal: all the time).
+class Company {
 public:
-    BusyMachine() {
-        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-        for (long i = 0; i < processors; ++i) {
+    Company(long processes, int busyMs, int periodMs) {
+        for (long i = 0; i < processes; ++i) {
             const pid_t child = fork();
             if (child == 0) {
-                for (;;) asm volatile("");
+                for (;;) {
+                    const double until = secondsOf(CLOCK_MONOTONIC) + busyMs * 1e-3;
+                    while (secondsOf(CLOCK_MONOTONIC) < until) asm volatile("");
+                    const timespec rest{0, static_cast<long>(periodMs - busyMs) * 1000000};
+                    if (periodMs > busyMs) nanosleep(&rest, nullptr);
+                }
             }
             if (child > 0) children_.push_back(child);
         }
     }
-    ~BusyMachine() {
+    ~Company() {
         for (pid_t child : children_) kill(child, SIGKILL);
         for (pid_t child : children_) waitpid(child, nullptr, 0);
     }
-    BusyMachine(const BusyMachine&) = delete;
-    BusyMachine& operator=(const BusyMachine&) = delete;
-    size_t count() const { return children_.size(); }
+    Company(const Company&) = delete;
+    Company& operator=(const Company&) = delete;
 
 private:
     std::vector<pid_t> children_;
@@ -259,33 +263,53 @@ double medianOf(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// The whole sequence while other processes keep every processor busy: one worker and every
-// processor in turn, the argument's number of times each. Reports the median seconds of each,
-// the slowest run with every processor, and the ratios of every processor's median and slowest
-// to one worker's median (below 1: the pool still helps; above: it makes the demo slower).
-void BM_WholeSequenceUnderLoad(benchmark::State& state) {
+// The company levels: none; one process using a fifth of one processor (2 ms of every 10); one
+// processor kept busy; every processor kept busy.
+struct CompanyLevel {
+    const char* name;
+    bool everyProcessor;
+    int busyMs, periodMs;
+};
+constexpr CompanyLevel companyLevels[] = {
+    {"none", false, 0, 0}, {"fifth", false, 2, 10}, {"one_busy", false, 1, 1}, {"all_busy", true, 1, 1}};
+
+// The whole sequence with company: one worker, every processor always sharing out, and the
+// default pool (every processor, sharing over the processors the company leaves) in turn, the
+// second argument's number of rounds. Reports each one's median seconds, the default's slowest,
+// and the default's median and slowest over the better of the other two medians.
+void BM_WholeSequenceWithCompany(benchmark::State& state) {
+    const CompanyLevel& level = companyLevels[state.range(0)];
     WorkerThreads& one = workerThreads(1);
-    WorkerThreads& all = workerThreads(0);
-    std::vector<double> oneSeconds, allSeconds;
+    static WorkerThreads sharing(workersFromEnvironment(), WorkerThreads::startThread, [](int32_t&) { return false; });
+    WorkerThreads& standard = workerThreads(0);
+    std::vector<double> seconds[3];
     for (auto _ : state) {
-        BusyMachine busy;
-        state.counters["busy_processes"] = static_cast<double>(busy.count());
-        for (int64_t round = 0; round < state.range(0); ++round) {
-            oneSeconds.push_back(wholeSequenceSeconds(one));
-            allSeconds.push_back(wholeSequenceSeconds(all));
+        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+        Company company(level.busyMs == 0 ? 0 : level.everyProcessor ? processors : 1, level.busyMs, level.periodMs);
+        for (int64_t round = 0; round < state.range(1); ++round) {
+            seconds[0].push_back(wholeSequenceSeconds(one));
+            seconds[1].push_back(wholeSequenceSeconds(sharing));
+            seconds[2].push_back(wholeSequenceSeconds(standard));
         }
-        state.SetIterationTime(medianOf(oneSeconds) + medianOf(allSeconds));
+        state.SetIterationTime(medianOf(seconds[2]));
     }
-    const double oneMedian = medianOf(oneSeconds);
-    const double allSlowest = *std::max_element(allSeconds.begin(), allSeconds.end());
-    state.counters["workers"] = all.count();
-    state.counters["one_worker_s"] = oneMedian;
-    state.counters["all_cores_s"] = medianOf(allSeconds);
-    state.counters["all_cores_slowest_s"] = allSlowest;
-    state.counters["ratio"] = medianOf(allSeconds) / oneMedian;
-    state.counters["slowest_ratio"] = allSlowest / oneMedian;
+    const double better = std::min(medianOf(seconds[0]), medianOf(seconds[1]));
+    const double slowest = *std::max_element(seconds[2].begin(), seconds[2].end());
+    state.SetLabel(level.name);
+    state.counters["workers"] = standard.count();
+    state.counters["one_worker_s"] = medianOf(seconds[0]);
+    state.counters["sharing_s"] = medianOf(seconds[1]);
+    state.counters["default_s"] = medianOf(seconds[2]);
+    state.counters["default_slowest_s"] = slowest;
+    state.counters["ratio"] = medianOf(seconds[2]) / better;
+    state.counters["slowest_ratio"] = slowest / better;
 }
-BENCHMARK(BM_WholeSequenceUnderLoad)->ArgName("rounds")->Arg(4)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WholeSequenceWithCompany)
+    ->ArgNames({"company", "rounds"})
+    ->ArgsProduct({{0, 1, 2, 3}, {8}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // Start-up loading with a warm file cache; the blocks and the chunky buffer are freed after each.
 void BM_LoadAssets(benchmark::State& state) {

@@ -43,9 +43,9 @@ struct CaptureOptions {
     bool loopsGiven = false;          // --loops was given: a set the processor lacks is refused
     // How the drawing threads are made (empty: std::thread); tests make it fail.
     std::function<std::thread(std::function<void()>)> makeThread;
-    // How the drawing thread's times running and waiting for a processor are read (empty: as the
-    // system tells them); tests make the processors look crowded and calm in turn.
-    std::function<bool(int64_t& running, int64_t& waiting)> readSchedule;
+    // How the machine's count of threads ready to run is read (empty: as the system tells it);
+    // tests make the processors look busy and free in turn.
+    std::function<bool(int32_t& runnable)> readRunnable;
     bool quiet = false;
     bool help = false;
     bool version = false;

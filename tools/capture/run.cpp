@@ -244,7 +244,7 @@ int captureSteps(const CaptureOptions& options, const char*& making) {
     making = "the worker threads";
     WorkerThreads workers(options.workers > 0 ? options.workers : workersFromEnvironment(),
                           options.makeThread ? options.makeThread : WorkerThreads::startThread,
-                          options.readSchedule);
+                          options.readRunnable);
     const std::string fewerThreads = threadsNotStarted(workers);
     if (!fewerThreads.empty()) std::fprintf(stderr, "tunnel-capture: %s\n", fewerThreads.c_str());
     PlatformHooks hooks;

@@ -70,7 +70,7 @@ int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
 
 void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet(),
                        const std::function<std::thread(std::function<void()>)>& makeThread = {},
-                       const std::function<bool(int64_t&, int64_t&)>& readSchedule = {}) {
+                       const std::function<bool(int32_t&)>& readRunnable = {}) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
@@ -83,7 +83,7 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
     options.loops = loops;
     options.loopsGiven = true;
     options.makeThread = makeThread;
-    options.readSchedule = readSchedule;
+    options.readRunnable = readRunnable;
     ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
     // In this test program's private folder: tests running side by side may capture the same run.
     options.logPath = testing::TempDir() + "golden_ticks_" + ticks + "_workers_" + std::to_string(workers) + "_" +
@@ -166,23 +166,16 @@ TEST(GoldenFrames, PoolsShortOfThreadsDrawTheSameFrames) {
     }
 }
 
-// A pool that finds the processors crowded and calm in turn, every few hundredths of a second,
-// draws alone and shares out in turn, mid-frame too, and draws the listed frames.
+// A pool that finds the processors crowded and calm in turn, every few hundredths of a
+// second, draws alone and shares out in turn, mid-frame too, and draws the listed frames.
 TEST(GoldenFrames, PoolsTurningCrowdedAndCalmDrawTheSameFrames) {
     auto readings = std::make_shared<int64_t>(0);
-    auto running = std::make_shared<int64_t>(0);
-    auto waiting = std::make_shared<int64_t>(0);
-    compareWithGolden("5", severalWorkers(), widestLoopSet(), {}, [=](int64_t& run, int64_t& wait) {
-        // Three readings waiting half the time, then three running alone (each four seconds:
-        // one reading of those is calm enough, however long the pool asks for).
-        const bool crowded = (*readings)++ / 3 % 2 == 0;
-        *running += crowded ? 1000000 : 4000000000;
-        if (crowded) *waiting += 1000000;
-        run = *running;
-        wait = *waiting;
+    compareWithGolden("5", severalWorkers(), widestLoopSet(), {}, [=](int32_t& runnable) {
+        // Three readings with a crowd of other threads ready to run, then three with none.
+        runnable = (*readings)++ / 3 % 2 == 0 ? 1000 : 0;
         return true;
     });
-    EXPECT_GT(*readings, 12) << "the pool should have read the schedule all through the run";
+    EXPECT_GT(*readings, 12) << "the pool should have read the count all through the run";
 }
 
 // On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the
