@@ -25,6 +25,9 @@ constexpr size_t nameSpriteFrameBytes = size_t{nameSpriteWidth} * nameSpriteHeig
 using WaveRow = void (*)(const int32_t* current, int32_t* next, int32_t* readColumn, int32_t& lowest,
                          int32_t& highest);
 
+// The copy of one row's texels whose reads all lie in the bank (see copyRowVariants).
+using CopyRow = void (*)(const uint16_t* rowBank, const int32_t* heights, uint16_t* out, int64_t readableAfter);
+
 // What one step of the wave reads and writes.
 struct WavePass {
     const int32_t* current;     // heights of the last step
@@ -35,6 +38,8 @@ struct WavePass {
     int32_t* rowLowest;         // per row, the bounds of its read columns (see waveRow)
     int32_t* rowHighest;
     WaveRow waveRow;            // the row loop of the water's loop set
+    CopyRow copyRow;            // the set's own texel copy of a row read wholly inside the bank,
+                                // or null for the plain loop
 };
 
 constexpr int dropsPerBatch = 10;
@@ -124,8 +129,15 @@ bool waveRowsIndependent(int sourceSlot, int targetSlot, int64_t currentHeightBo
 // widened to take in 0. Every loop built in and whether this processor runs it, for tests and
 // benchmarks; all give the same results.
 using WaveRowVariant = LoopVariant<WaveRow>;
-constexpr int waveRowVariantCount = 2;
+constexpr int waveRowVariantCount = 3;
 extern const WaveRowVariant waveRowVariants[waveRowVariantCount];
+// The texel copy of a row whose reads all lie in the bank: texel k of out is rowBank[k +
+// (heights[k] >> 5)], and rowBank[0 .. readableAfter - 1] may be read (with the texels before
+// it that the reads reach). Every loop built in and whether this processor runs it; all copy the
+// same texels.
+using CopyRowVariant = LoopVariant<CopyRow>;
+constexpr int copyRowVariantCount = 2;
+extern const CopyRowVariant copyRowVariants[copyRowVariantCount];
 
 // The title pictures, each drawing its frame onto the 320x200 screen and adding the frame's ticks
 // to the part clock; each returns true when its part has run its length.
@@ -148,7 +160,7 @@ void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* s
 // this processor runs it, for tests and benchmarks; all give the same pixels.
 using SpriteRow = void (*)(uint16_t* out, const uint8_t* source, int64_t count);
 using SpriteRowVariant = LoopVariant<SpriteRow>;
-constexpr int spriteRowVariantCount = 2;
+constexpr int spriteRowVariantCount = 3;
 extern const SpriteRowVariant spriteRowVariants[spriteRowVariantCount];
 
 // Allocates one of the water's height fields.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "effects/effects.h"
+#include "effects/neon_rows.h"
 #include "scene/scene.h"
 #include "ground/numeric.h"
 #include "ground/rgb565.h"
@@ -85,6 +86,7 @@ const SpriteRow blendRowAvx512 = blendRowScalar;   // never chosen: no AVX-512 i
 const SpriteRowVariant spriteRowVariants[spriteRowVariantCount] = {
     {"scalar", blendRowScalar, true, LoopSet::scalar},
     {"avx512", blendRowAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
+    {"neon", blendRowNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 
 void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* screen) {

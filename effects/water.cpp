@@ -4,6 +4,7 @@
 
 #include "ground/screen.h"
 #include "effects/effects.h"
+#include "effects/neon_rows.h"
 #include "scene/scene.h"
 #include "ground/random.h"
 #include "ground/rgb565.h"
@@ -72,11 +73,22 @@ __attribute__((target("avx2"))) void waveRowAvx2(const int32_t* current, int32_t
 const WaveRow waveRowAvx2 = waveRowBaseline;   // never chosen: the processor has no AVX2
 #endif
 
+// The plain texel copy of a row read wholly inside the bank.
+void copyRowPlain(const uint16_t* rowBank, const int32_t* heights, uint16_t* out, int64_t) {
+    for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[column + (heights[column] >> displacementShift)];
+}
+
 }  // namespace
 
 const WaveRowVariant waveRowVariants[waveRowVariantCount] = {
     {"baseline", waveRowBaseline, true, LoopSet::scalar},
     {"avx2", waveRowAvx2, processorRuns(LoopSet::avx2), LoopSet::avx2},
+    {"neon", waveRowNeon, processorRuns(LoopSet::neon), LoopSet::neon},
+};
+
+const CopyRowVariant copyRowVariants[copyRowVariantCount] = {
+    {"plain", copyRowPlain, true, LoopSet::scalar},
+    {"neon", copyRowNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 
 namespace {
@@ -158,6 +170,10 @@ void copyTexels(const WavePass& pass, int row, ReadOf readOf, int32_t lowest, in
     uint16_t* out = pass.target + row * fieldStride;
     if (rowSource + lowest >= 0 && rowSource + highest < readableTexels) {
         const uint16_t* rowBank = pass.bank + rowSource;
+        if (pass.copyRow != nullptr) {
+            pass.copyRow(rowBank, pass.next + passFirstCell + row * fieldStride, out, readableTexels - rowSource);
+            return;
+        }
         for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readOf(column)];
     } else {
         for (int column = 0; column < fieldStride; ++column) {
@@ -193,6 +209,12 @@ int64_t madeHeightBound(const Water& water) {
     return bound;
 }
 
+// The copy loop of the set, null for the plain one (copyTexels has it inline).
+CopyRow copyRowOfSet(LoopSet loops) {
+    const CopyRow copy = loopOfSet(copyRowVariants, loops);
+    return copy == copyRowVariants[0].loop ? nullptr : copy;
+}
+
 // One step of the wave: the new heights overwrite the older field, which becomes the current
 // one, and every new height displaces the read of its texel from the source slot.
 void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& pool) {
@@ -211,7 +233,8 @@ void wavePass(Water& water, uint16_t* textureBank, const WorkerPool& pool) {
                         textureBank + static_cast<int64_t>(water.waterTargetSlot) * textureSlotTexels,
                         water.rowLowest,
                         water.rowHighest,
-                        loopOfSet(waveRowVariants, water.loops)};
+                        loopOfSet(waveRowVariants, water.loops),
+                        copyRowOfSet(water.loops)};
     if (workerCount(pool) == 1) {
         passRows(pass, 0, waterRows);
     } else if (water.schedule.start(pool, pass, independent ? waterPassParts : 1)) {

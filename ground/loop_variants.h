@@ -29,17 +29,39 @@ inline bool processorHasAvx2() { return false; }
 inline bool processorHasAvx512() { return false; }
 #endif
 
-// The sets of loops a run draws with, plainest first; each set takes in the ones before it. The
-// set is chosen once at start-up and kept in the records whose loops it picks; every set draws
-// the same frames.
-enum class LoopSet : uint8_t { scalar, avx2, avx512 };
-constexpr int loopSetCount = 3;
-constexpr LoopSet everyLoopSet[loopSetCount] = {LoopSet::scalar, LoopSet::avx2, LoopSet::avx512};
+// Whether this build has the NEON loops: every 64-bit ARM processor has NEON.
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define TUNNEL_NEON_LOOPS 1
+#else
+#define TUNNEL_NEON_LOOPS 0
+#endif
+
+// The sets of loops a run draws with, plainest first; each set takes in the ones before it that
+// its processor runs (the x86 sets and the ARM one never meet in one build). The set is chosen
+// once at start-up and kept in the records whose loops it picks; every set draws the same frames.
+enum class LoopSet : uint8_t { scalar, avx2, avx512, neon };
+
+// The sets built into this program, and their names as the capture's help lists them.
+#if TUNNEL_X86_LOOPS
+constexpr LoopSet everyLoopSet[] = {LoopSet::scalar, LoopSet::avx2, LoopSet::avx512};
+#define TUNNEL_LOOP_SET_CHOICES "scalar|avx2|avx512"
+#define TUNNEL_LOOP_SET_WORDS "scalar, avx2 or avx512"
+#elif TUNNEL_NEON_LOOPS
+constexpr LoopSet everyLoopSet[] = {LoopSet::scalar, LoopSet::neon};
+#define TUNNEL_LOOP_SET_CHOICES "scalar|neon"
+#define TUNNEL_LOOP_SET_WORDS "scalar or neon"
+#else
+constexpr LoopSet everyLoopSet[] = {LoopSet::scalar};
+#define TUNNEL_LOOP_SET_CHOICES "scalar"
+#define TUNNEL_LOOP_SET_WORDS "scalar"
+#endif
+constexpr int loopSetCount = static_cast<int>(sizeof(everyLoopSet) / sizeof(everyLoopSet[0]));
 
 inline const char* loopSetName(LoopSet set) {
     switch (set) {
     case LoopSet::avx2: return "avx2";
     case LoopSet::avx512: return "avx512";
+    case LoopSet::neon: return "neon";
     default: return "scalar";
     }
 }
@@ -49,6 +71,7 @@ inline bool processorRuns(LoopSet set) {
     switch (set) {
     case LoopSet::avx2: return processorHasAvx2();
     case LoopSet::avx512: return processorHasAvx2() && processorHasAvx512();
+    case LoopSet::neon: return TUNNEL_NEON_LOOPS != 0;
     default: return true;
     }
 }
@@ -60,7 +83,7 @@ inline LoopSet widestLoopSet() {
     return LoopSet::scalar;
 }
 
-// The set of that name ("scalar", "avx2", "avx512"); false for any other text.
+// The set of that name among this build's; false for any other text.
 inline bool loopSetNamed(const char* name, LoopSet& set) {
     for (LoopSet candidate : everyLoopSet) {
         if (std::strcmp(name, loopSetName(candidate)) == 0) {

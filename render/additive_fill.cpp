@@ -44,10 +44,12 @@ TUNNEL_AVX512 void fillAdditiveAvx512(const AdditiveRun& run) { fillAdditive16(r
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
     {"scalar", fillAdditiveScalar, true, LoopSet::scalar},
     {"avx512", fillAdditiveAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
+    {"neon", fillAdditiveNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 #else
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
     {"scalar", fillAdditiveScalar, true, LoopSet::scalar},
     {"avx512", fillAdditiveScalar, false, LoopSet::avx512},
+    {"neon", fillAdditiveNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 #endif

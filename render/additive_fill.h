@@ -1,6 +1,6 @@
 // The additive filler's pixel loop: scalar everywhere, with gathers and saturating adds in 16
-// lanes where the processor has AVX-512 (with its byte and word instructions); the run's loop set
-// picks one.
+// lanes where the processor has AVX-512 (with its byte and word instructions), and saturating
+// adds in 8 lanes of NEON on 64-bit ARM; the run's loop set picks one.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,10 @@ struct AdditiveRun {
 using AdditiveFill = void (*)(const AdditiveRun& run);
 
 void fillAdditiveScalar(const AdditiveRun& run);
+// The NEON loop (render/neon_fill.cpp); the scalar one where the build has no NEON loops.
+void fillAdditiveNeon(const AdditiveRun& run);
 
 // Every loop built into this program and whether this processor can run it.
 using AdditiveFillVariant = LoopVariant<AdditiveFill>;
-constexpr int additiveFillVariantCount = 2;
+constexpr int additiveFillVariantCount = 3;
 extern const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount];

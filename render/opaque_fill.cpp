@@ -129,6 +129,7 @@ const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
     {"scalar", fillOpaqueScalar, true, LoopSet::scalar},
     {"avx2", fillOpaqueAvx2, processorRuns(LoopSet::avx2), LoopSet::avx2},
     {"avx512", fillOpaqueAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
+    {"neon", fillOpaqueNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 #else
 void fillOpaqueAvx2(const OpaqueRun& run) { fillOpaqueScalar(run); }
@@ -137,5 +138,6 @@ const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount] = {
     {"scalar", fillOpaqueScalar, true, LoopSet::scalar},
     {"avx2", fillOpaqueScalar, false, LoopSet::avx2},
     {"avx512", fillOpaqueScalar, false, LoopSet::avx512},
+    {"neon", fillOpaqueNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 #endif

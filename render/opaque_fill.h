@@ -1,5 +1,6 @@
 // The opaque filler's pixel loop: scalar everywhere, with texels gathered in 8 or 16 lanes where
-// the processor has AVX2 or AVX-512; the run's loop set picks one.
+// the processor has AVX2 or AVX-512, and in 8 lanes of NEON on 64-bit ARM; the run's loop set
+// picks one.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,10 @@ void fillOpaqueScalar(const OpaqueRun& run);
 // The 8-lane loop; the scalar one where the build has no x86 wide loops. Only for processors
 // that run the avx2 set.
 void fillOpaqueAvx2(const OpaqueRun& run);
+// The NEON loop (render/neon_fill.cpp); the scalar one where the build has no NEON loops.
+void fillOpaqueNeon(const OpaqueRun& run);
 
 // Every loop built into this program and whether this processor can run it, for tests and benchmarks.
 using OpaqueFillVariant = LoopVariant<OpaqueFill>;
-constexpr int opaqueFillVariantCount = 3;
+constexpr int opaqueFillVariantCount = 4;
 extern const OpaqueFillVariant opaqueFillVariants[opaqueFillVariantCount];

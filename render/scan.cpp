@@ -163,6 +163,14 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
             walkSegments<filler, false, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         return;
 #endif
+#if TUNNEL_NEON_LOOPS
+    case LoopSet::neon:
+        if (rowWork != nullptr)
+            walkSegments<filler, true, NeonLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        else
+            walkSegments<filler, false, NeonLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+        return;
+#endif
     default:
         if (rowWork != nullptr)
             walkSegments<filler, true, ScalarLoops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);

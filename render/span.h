@@ -89,6 +89,10 @@ struct Avx2Loops {
     static void opaque(const OpaqueRun& run) { fillOpaqueAvx2(run); }
     static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
 };
+struct NeonLoops {
+    static void opaque(const OpaqueRun& run) { fillOpaqueNeon(run); }
+    static void additive(const AdditiveRun& run) { fillAdditiveNeon(run); }
+};
 
 // Fills one row from the left edge value to the right one: columns floor(left x) up to
 // floor(right x) - 1, clipped to 0..pitch-1. Steps are taken over the unclipped width.

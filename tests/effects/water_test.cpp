@@ -468,3 +468,49 @@ TEST(WaveRowLoops, EveryLoopGivesTheBaselineResults) {
         }
     }
 }
+
+// The texel copies against the plain one, each on its own copy of a bank of random texels: reads
+// at their own columns, close enough together for one look-up a group, spread further apart, up
+// to the bank's last texel, and into the row being written (each texel read after the ones
+// before it are written, as the plain loop reads them).
+TEST(CopyRowLoops, EveryLoopCopiesWhatThePlainLoopCopies) {
+    constexpr int stride = 256;
+    constexpr int bankTexels = 4 * stride;
+    struct Case {
+        int32_t spread;   // heights drawn from -spread..spread
+        int rowStart;     // the row's first texel in the bank
+        int outStart;     // where the copy is written in the bank; -1 outside it
+    };
+    const Case cases[] = {
+        {0, stride, -1},
+        {32 * 6, stride, -1},
+        {32 * 60, 2 * stride, -1},
+        {32 * 6, bankTexels - stride - 6, -1},   // reads up to the last texel
+        {32 * 6, stride, stride + 3},            // reads of texels the row has just written
+        {32 * 6, stride, stride - 5},
+    };
+    std::mt19937 random(11);
+    std::vector<uint16_t> texels(bankTexels);
+    for (uint16_t& t : texels) t = static_cast<uint16_t>(random());
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int32_t> height(-c.spread, c.spread);
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<int32_t> heights(stride);
+            for (int32_t& h : heights) h = height(random);
+            auto copy = [&](CopyRow loop) {
+                std::vector<uint16_t> bank = texels, elsewhere(stride + 16, 0xBEEF);
+                uint16_t* out = c.outStart < 0 ? elsewhere.data() + 8 : bank.data() + c.outStart;
+                loop(bank.data() + c.rowStart, heights.data(), out, bankTexels - c.rowStart);
+                bank.insert(bank.end(), elsewhere.begin(), elsewhere.end());
+                return bank;
+            };
+            const std::vector<uint16_t> expected = copy(copyRowVariants[0].loop);
+            for (const CopyRowVariant& loop : copyRowVariants) {
+                if (processorRunsHere(loop)) {
+                    ASSERT_EQ(copy(loop.loop), expected) << loop.name << ", spread " << c.spread << ", row at "
+                                                         << c.rowStart << ", trial " << trial;
+                }
+            }
+        }
+    }
+}

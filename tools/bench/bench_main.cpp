@@ -408,6 +408,7 @@ void BM_OpaqueFill(benchmark::State& state, int variant) {
 BENCHMARK_CAPTURE(BM_OpaqueFill, scalar, 0);
 BENCHMARK_CAPTURE(BM_OpaqueFill, avx2, 1);
 BENCHMARK_CAPTURE(BM_OpaqueFill, avx512, 2);
+BENCHMARK_CAPTURE(BM_OpaqueFill, neon, 3);
 
 // Each additive pixel loop this processor can run, adding into what the rows hold.
 void BM_AdditiveFill(benchmark::State& state, int variant) {
@@ -418,6 +419,7 @@ void BM_AdditiveFill(benchmark::State& state, int variant) {
 }
 BENCHMARK_CAPTURE(BM_AdditiveFill, scalar, 0);
 BENCHMARK_CAPTURE(BM_AdditiveFill, avx512, 1);
+BENCHMARK_CAPTURE(BM_AdditiveFill, neon, 2);
 
 // A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
 // shades rising from level 6 to 26.

@@ -66,7 +66,7 @@ const char* usageText() {
     return "usage: tunnel-capture [--dir D] [--frames N] [--ticks T | --tick-file F]\n"
            "                      [--every K | --only N,N,...] [--raw DIR]" PNG_OPTION SCALE_OPTION "\n"
            "                      [--log FILE] [--wav FILE]" VIDEO_OPTION " [--workers N]\n"
-           "                      [--loops scalar|avx2|avx512] [--quiet]\n"
+           "                      [--loops " TUNNEL_LOOP_SET_CHOICES "] [--quiet]\n"
            "       tunnel-capture --help | --version\n"
            "Runs the demo without a window under virtual time and writes its frames.\n"
            "  --dir D          run directory holding data/ and galaxy.mod (default: current)\n"
@@ -82,7 +82,7 @@ const char* usageText() {
            VIDEO_LINE
            "  --workers N      threads to draw with, 1 to 16 (default: TUNNEL_WORKERS, else\n"
            "                   every processor); every count draws the same frames\n"
-           "  --loops SET      inner loops to draw with: scalar, avx2 or avx512 (default: the\n"
+           "  --loops SET      inner loops to draw with: " TUNNEL_LOOP_SET_WORDS " (default: the\n"
            "                   widest this processor runs); every set draws the same frames\n"
            "  --quiet          no progress bar\n"
            "  --version        the version of this build\n"
@@ -212,7 +212,7 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
             options.workers = static_cast<int32_t>(workers);
         } else if (name == "--loops") {
             if (!loopSetNamed(text, options.loops)) {
-                why = "--loops needs scalar, avx2 or avx512, not \"" + value + "\"";
+                why = "--loops needs " TUNNEL_LOOP_SET_WORDS ", not \"" + value + "\"";
                 return false;
             }
             options.loopsGiven = true;

@@ -141,6 +141,11 @@ TEST(CaptureRun, TheMusicLastsUntilTheNextFrameWouldBeDrawn) {
 TEST(CaptureRun, ALoopSetTheProcessorLacksIsRefused) {
     const LoopSet* lacking = std::find_if(std::begin(everyLoopSet), std::end(everyLoopSet),
                                           [](LoopSet set) { return !processorRuns(set); });
+#if !TUNNEL_X86_LOOPS
+    // A build for another processor runs every set it has; the x86 sets are the ones it lacks.
+    static constexpr LoopSet x86Set = LoopSet::avx2;
+    if (lacking == std::end(everyLoopSet)) lacking = &x86Set;
+#endif
     if (lacking != std::end(everyLoopSet)) {
         DataFixture data;
         CaptureOptions options = quietRun(data);
