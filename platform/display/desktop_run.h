@@ -13,10 +13,21 @@
 #include "platform/threads/worker_threads.h"
 #include "run/run.h"
 
-// All the platform's own state: the sound layer's (LiveSound) and the worker threads.
+// The sound output opened before the drawing threads are made, so that where a process may make
+// only a few threads (a process limit) the sound gets its thread and drawing takes what is left;
+// start-up's own opening then finds it open. A failure here is left for start-up to report.
+template <typename Sound>
+bool openSoundFirst(Sound& sound) {
+    constexpr uint32_t musicRate = 44100;  // the rate the music asks for at start-up
+    return BASS_Init(sound, -1, musicRate, 0, nullptr) != 0;
+}
+
+// All the platform's own state: the sound layer's (LiveSound) and the worker threads, made in
+// this order.
 template <typename Sound>
 struct DesktopPlatform {
     Sound sound;
+    bool soundOpened = openSoundFirst(sound);
     WorkerThreads workers{workersFromEnvironment()};
 };
 

@@ -1,6 +1,7 @@
 // The capture tool: the demo's start-up and frame function under virtual time, frames to files.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,15 @@ constexpr int videoFramesPerSecond = 50;
 // The capture ends this many ticks after the first frame of the last part (5 s of virtual time).
 constexpr double endPartShownTicks = 250.0;
 constexpr float endPartNumber = 10.0f;
+// The length of the whole run in ticks, as measured at 1 tick a frame: used to estimate the
+// number of frames for the progress line, and to refuse a tick too small to ever end the run.
+constexpr double nominalRunTicks = 5847.0;
+// A run that has not reached the last part after this much virtual time, or this many frames,
+// never will.
+constexpr double maxTicksToEndPart = 180000.0;  // one hour
+constexpr int64_t maxFramesToEndPart = 2000000;
+// The longest line a tick file may have; a longer one is no number of ticks.
+constexpr size_t maxTickLineBytes = 256;
 
 // ---------------------------------------------------------------------------------------------
 // Command line
@@ -107,14 +117,20 @@ void toLittleEndianBytes(const uint16_t* pixels, uint8_t* bytes);
 // The picture as 8-bit RGB by bit replication, each pixel repeated scale x scale times.
 void expandToRgb8(const uint16_t* pixels, int scale, uint8_t* rgb);
 
-bool writeRawFrame(const std::string& path, const uint16_t* pixels, std::string& why);
-// scratch is reused between frames to hold the expanded picture.
-bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
-                   std::vector<uint8_t>& scratch, std::string& why);
+// Each file is written whole under a fresh name beside path (temporary), to be renamed onto path
+// when the run has succeeded; on failure nothing is left and why names path and the reason.
+bool stageRawFrame(const std::string& path, const uint16_t* pixels, std::string& temporary, std::string& why);
+// Reused between frames: the expanded picture and its encoding.
+struct PngScratch {
+    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> png;
+};
+bool stagePngFrame(const std::string& path, const uint16_t* pixels, int scale, PngScratch& scratch,
+                   std::string& temporary, std::string& why);
 
 // A 16-bit stereo PCM WAV file of the interleaved samples at the given rate.
-bool writeWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
-                  std::string& why);
+bool stageWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
+                  std::string& temporary, std::string& why);
 
 // ---------------------------------------------------------------------------------------------
 // Video through the ffmpeg program
@@ -125,8 +141,9 @@ std::string findOnPath(const char* program);
 struct VideoEncoder {
     std::string outputPath;
     // A private folder made beside the output (so that the finished video is renamed into place
-    // on one file system): the pictures before the music is added, the music when no --wav is
-    // asked for, and the joined video until it is complete. Nothing else is ever removed.
+    // on one file system): a trial of the output's kind of file, the pictures before the music is
+    // added, the music when no --wav is asked for, ffmpeg's messages, and the joined video until it
+    // is complete. It is removed with what it holds; nothing outside it is.
     std::string workDir;
     int scale = 1;
     int pipe = -1;                 // ffmpeg's standard input
@@ -134,23 +151,25 @@ struct VideoEncoder {
     std::vector<uint8_t> bytes;    // one picture as little-endian bytes
 };
 
-// Whether ffmpeg can be run; otherwise why names the missing program and its package.
+// Whether ffmpeg and ffprobe can be run; otherwise why names the missing program and its package.
 bool videoEncoderAvailable(std::string& why);
-// Whether outputPath may receive the video: a new name or an existing regular file (replaced only
-// when the video is complete). Anything else (a directory, a device, a FIFO, a symlink) is refused.
-bool videoOutputAcceptable(const std::string& outputPath, std::string& why);
-// Makes the private folder beside the output and starts ffmpeg encoding 320x200 pictures at 50 per
-// second into it. Fails, naming the program, when ffmpeg is not on PATH.
+// Makes the private folder beside the output, tries ffmpeg on the output's kind of file (its
+// extension) and starts ffmpeg encoding 320x200 pictures at 50 per second into the folder. Fails,
+// naming the program, when ffmpeg is not on PATH, and naming the output when its kind will not do.
 bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, std::string& why);
 // The music file in the private folder, for a video whose music is not asked for on its own.
 std::string videoMusicPath(const VideoEncoder& video);
 // Sends the picture count times (a frame shown for count video frames).
 bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count, std::string& why);
-// Ends the pictures, joins them with the WAV file and renames the result onto the output path;
-// the private folder is removed either way.
-bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& why);
-// Stops ffmpeg and removes the private folder with what it holds, after a failure elsewhere.
+// Ends the pictures and joins them with the WAV file into joined, in the private folder, checked
+// to read back as a video with music; the caller renames it onto the output path.
+bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& joined, std::string& why);
+// Stops ffmpeg if it runs and removes the private folder with what it holds.
 void abandonVideo(VideoEncoder& video);
+
+// The signal (SIGINT, SIGTERM) that asked the running capture to stop, or 0. Set by the capture's
+// handler; long steps look at it and end, and the run then removes what it made.
+extern volatile std::sig_atomic_t captureStopSignal;
 
 // ---------------------------------------------------------------------------------------------
 // Progress on standard error

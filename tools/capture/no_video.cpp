@@ -17,14 +17,12 @@ std::string findOnPath(const char*) { return {}; }
 
 bool videoEncoderAvailable(std::string& why) { return unavailable(why); }
 
-bool videoOutputAcceptable(const std::string&, std::string& why) { return unavailable(why); }
-
 bool startVideo(VideoEncoder&, const std::string&, int, std::string& why) { return unavailable(why); }
 
 std::string videoMusicPath(const VideoEncoder&) { return {}; }
 
 bool sendVideoFrames(VideoEncoder&, const uint16_t*, int64_t, std::string& why) { return unavailable(why); }
 
-bool finishVideo(VideoEncoder&, const std::string&, std::string& why) { return unavailable(why); }
+bool finishVideo(VideoEncoder&, const std::string&, std::string&, std::string& why) { return unavailable(why); }
 
 void abandonVideo(VideoEncoder&) {}

@@ -104,11 +104,110 @@ bool parseTickValue(const char* text, float& ticks) {
     return true;
 }
 
+namespace {
+
+// What the options given say beyond their fields, for the checks of how they combine.
+struct Given {
+    bool ticks = false;
+    bool every = false;
+    bool scale = false;
+    std::string tickText;  // --ticks as written
+};
+
+// Fails with why saying what the option needs and what it was given.
+bool refuse(std::string& why, const std::string& name, const std::string& needs, const std::string& value) {
+    why = name + " needs " + needs + ", not \"" + value + "\"";
+    return false;
+}
+
+// One option with its value into its field.
+bool applyOption(const std::string& name, const std::string& value, CaptureOptions& options, Given& given,
+                 std::string& why) {
+    const char* text = value.c_str();
+    int64_t number = 0;
+    if (name == "--dir") {
+        options.runDir = value;
+    } else if (name == "--frames") {
+        if (!parseInteger(text, 1, INT32_MAX, options.frames))
+            return refuse(why, name, "a whole number from 1 to 2147483647", value);
+    } else if (name == "--ticks") {
+        if (!parseTickValue(text, options.ticks)) return refuse(why, name, "a finite number of ticks, 0 or more", value);
+        given.ticks = true;
+        given.tickText = value;
+    } else if (name == "--tick-file") {
+        options.tickFile = value;
+    } else if (name == "--every") {
+        if (!parseInteger(text, 1, INT32_MAX, options.every)) return refuse(why, name, "a whole number from 1 up", value);
+        given.every = true;
+    } else if (name == "--only") {
+        if (!parseFrameList(text, options.only)) return refuse(why, name, "frame numbers separated by commas", value);
+    } else if (name == "--raw") {
+        options.rawDir = value;
+    } else if (name == "--png") {
+        options.pngDir = value;
+    } else if (name == "--scale") {
+        if (!parseInteger(text, 1, maxScale, number)) return refuse(why, name, "a whole number from 1 to 16", value);
+        options.scale = static_cast<int>(number);
+        given.scale = true;
+    } else if (name == "--log") {
+        options.logPath = value;
+    } else if (name == "--wav") {
+        options.wavPath = value;
+    } else if (name == "--video") {
+        options.videoPath = value;
+    } else if (name == "--workers") {
+        if (!parseInteger(text, 1, maxWorkers, number))
+            return refuse(why, name, "a whole number from 1 to " + std::to_string(maxWorkers), value);
+        options.workers = static_cast<int32_t>(number);
+    } else if (name == "--loops") {
+        if (!loopSetNamed(text, options.loops)) return refuse(why, name, TUNNEL_LOOP_SET_WORDS, value);
+        options.loopsGiven = true;
+    }
+    return true;
+}
+
+// The options that only make sense together, or not at all together.
+bool checkCombination(const CaptureOptions& options, const Given& given, std::string& why) {
+    if (given.ticks && !options.tickFile.empty()) {
+        why = "--ticks and --tick-file cannot be given together";
+        return false;
+    }
+    if (given.every && !options.only.empty()) {
+        why = "--every and --only cannot be given together";
+        return false;
+    }
+    // A run to its end needs the ticks to reach its last part within the frames a run may have.
+    if (options.frames < 0 && options.tickFile.empty() &&
+        static_cast<double>(options.ticks) * static_cast<double>(maxFramesToEndPart) < nominalRunTicks) {
+        why = options.ticks == 0.0f ? "with --ticks 0 the sequence never advances; give --frames"
+                                    : "with --ticks " + given.tickText + " the run would take more than " +
+                                          std::to_string(maxFramesToEndPart) + " frames to end; give --frames";
+        return false;
+    }
+    if (given.scale && options.pngDir.empty() && options.videoPath.empty()) {
+        why = "--scale applies to --png and --video pictures; give one of them";
+        return false;
+    }
+    for (int64_t frame : options.only) {
+        if (options.frames > 0 && frame >= options.frames) {
+            why = "--only names frame " + std::to_string(frame) + ", past the last of --frames " +
+                  std::to_string(options.frames) + " (frames count from 0)";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, std::string& why) {
+    static const std::set<std::string> valued = {"--dir",   "--frames", "--ticks", "--tick-file", "--every",
+                                                 "--only",  "--raw",    "--png",   "--scale",     "--log",
+                                                 "--wav",   "--video",  "--workers", "--loops"};
     std::set<std::string> seen;
-    bool ticksGiven = false;
-    bool everyGiven = false;
+    Given given;
     for (int i = 1; i < argc; ++i) {
+        // "--name value" or "--name=value".
         std::string name = argv[i];
         std::string value;
         bool hasValue = false;
@@ -118,12 +217,8 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
             hasValue = true;
         }
 
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (name == "--version") {
-            options.version = true;
+        if (name == "--help" || name == "-h" || name == "--version") {
+            (name == "--version" ? options.version : options.help) = true;
             continue;
         }
         if (name == "--quiet") {
@@ -134,11 +229,6 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
             options.quiet = true;
             continue;
         }
-
-        static const std::set<std::string> valued = {"--dir",  "--frames", "--ticks", "--tick-file",
-                                                     "--every", "--only",  "--raw",   "--png",
-                                                     "--scale", "--log",   "--wav",   "--video",
-                                                     "--workers", "--loops"};
         if (!valued.count(name)) {
             why = "unknown argument \"" + std::string(argv[i]) + "\"";
             return false;
@@ -147,90 +237,12 @@ bool parseOptions(int argc, const char* const* argv, CaptureOptions& options, st
             why = name + " given twice";
             return false;
         }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                why = name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
+        if (!hasValue && i + 1 < argc) value = argv[++i];
         if (value.empty()) {
             why = name + " needs a value";
             return false;
         }
-
-        const char* text = value.c_str();
-        if (name == "--dir") {
-            options.runDir = value;
-        } else if (name == "--frames") {
-            if (!parseInteger(text, 1, INT32_MAX, options.frames)) {
-                why = "--frames needs a whole number from 1 to 2147483647, not \"" + value + "\"";
-                return false;
-            }
-        } else if (name == "--ticks") {
-            if (!parseTickValue(text, options.ticks)) {
-                why = "--ticks needs a finite number of ticks, 0 or more, not \"" + value + "\"";
-                return false;
-            }
-            ticksGiven = true;
-        } else if (name == "--tick-file") {
-            options.tickFile = value;
-        } else if (name == "--every") {
-            if (!parseInteger(text, 1, INT32_MAX, options.every)) {
-                why = "--every needs a whole number from 1 up, not \"" + value + "\"";
-                return false;
-            }
-            everyGiven = true;
-        } else if (name == "--only") {
-            if (!parseFrameList(text, options.only)) {
-                why = "--only needs frame numbers separated by commas, not \"" + value + "\"";
-                return false;
-            }
-        } else if (name == "--raw") {
-            options.rawDir = value;
-        } else if (name == "--png") {
-            options.pngDir = value;
-        } else if (name == "--scale") {
-            int64_t scale = 0;
-            if (!parseInteger(text, 1, maxScale, scale)) {
-                why = "--scale needs a whole number from 1 to 16, not \"" + value + "\"";
-                return false;
-            }
-            options.scale = static_cast<int>(scale);
-        } else if (name == "--log") {
-            options.logPath = value;
-        } else if (name == "--wav") {
-            options.wavPath = value;
-        } else if (name == "--video") {
-            options.videoPath = value;
-        } else if (name == "--workers") {
-            int64_t workers = 0;
-            if (!parseInteger(text, 1, maxWorkers, workers)) {
-                why = "--workers needs a whole number from 1 to " + std::to_string(maxWorkers) + ", not \"" + value + "\"";
-                return false;
-            }
-            options.workers = static_cast<int32_t>(workers);
-        } else if (name == "--loops") {
-            if (!loopSetNamed(text, options.loops)) {
-                why = "--loops needs " TUNNEL_LOOP_SET_WORDS ", not \"" + value + "\"";
-                return false;
-            }
-            options.loopsGiven = true;
-        }
+        if (!applyOption(name, value, options, given, why)) return false;
     }
-
-    if (options.help || options.version) return true;
-    if (ticksGiven && !options.tickFile.empty()) {
-        why = "--ticks and --tick-file cannot be given together";
-        return false;
-    }
-    if (everyGiven && !options.only.empty()) {
-        why = "--every and --only cannot be given together";
-        return false;
-    }
-    if (options.frames < 0 && options.tickFile.empty() && options.ticks == 0.0f) {
-        why = "with --ticks 0 the sequence never advances; give --frames";
-        return false;
-    }
-    return true;
+    return options.help || options.version || checkCombination(options, given, why);
 }

@@ -10,32 +10,13 @@
 
 #include "run/run.h"
 #include "tools/capture/capture.h"
+#include "tools/common/safe_write.h"
 
 namespace {
 
 // Bit replication widens a channel so that its largest value becomes 255.
 constexpr uint8_t widen5(unsigned value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
 constexpr uint8_t widen6(unsigned value) { return static_cast<uint8_t>((value << 2) | (value >> 4)); }
-
-// Writes the whole range to a new file; why names the file on failure.
-bool writeWholeFile(const std::string& path, const void* bytes, size_t size, std::string& why) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        why = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(bytes, 1, size, file) == size;
-    int savedErrno = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        savedErrno = errno;
-    }
-    if (!written) {
-        why = path + ": write failed: " + std::strerror(savedErrno);
-        return false;
-    }
-    return true;
-}
 
 void putLittle16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value & 0xFF);
@@ -79,45 +60,49 @@ void expandToRgb8(const uint16_t* pixels, int scale, uint8_t* rgb) {
     }
 }
 
-bool writeRawFrame(const std::string& path, const uint16_t* pixels, std::string& why) {
+bool stageRawFrame(const std::string& path, const uint16_t* pixels, std::string& temporary, std::string& why) {
     uint8_t bytes[chunkyBufferBytes];
     toLittleEndianBytes(pixels, bytes);
-    return writeWholeFile(path, bytes, sizeof bytes, why);
+    temporary = toolfiles::writeTemporaryBeside(path, bytes, sizeof bytes, why);
+    return !temporary.empty();
 }
 
 #ifdef TUNNEL_CAPTURE_PNG
-bool writePngFrame(const std::string& path, const uint16_t* pixels, int scale,
-                   std::vector<uint8_t>& scratch, std::string& why) {
+bool stagePngFrame(const std::string& path, const uint16_t* pixels, int scale, PngScratch& scratch,
+                   std::string& temporary, std::string& why) {
     const uint32_t width = static_cast<uint32_t>(screenWidth * scale);
     const uint32_t height = static_cast<uint32_t>(screenHeight * scale);
-    scratch.resize(static_cast<size_t>(width) * height * 3);
-    expandToRgb8(pixels, scale, scratch.data());
+    scratch.rgb.resize(static_cast<size_t>(width) * height * 3);
+    expandToRgb8(pixels, scale, scratch.rgb.data());
 
+    // Encoded in memory and written like any other file, so that a failed write gives the
+    // system's reason and leaves nothing behind.
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, scratch.data(), 0, nullptr)) {
-        why = path + ": cannot be written: " + image.message;
-        png_image_free(&image);
-        return false;
-    }
+    scratch.png.resize(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = scratch.png.size();
+    const bool encoded = png_image_write_to_memory(&image, scratch.png.data(), &size, 0, scratch.rgb.data(), 0, nullptr);
+    if (!encoded) why = path + ": cannot be encoded: " + image.message;
     png_image_free(&image);
-    return true;
+    if (!encoded) return false;
+    temporary = toolfiles::writeTemporaryBeside(path, scratch.png.data(), size, why);
+    return !temporary.empty();
 }
 #else
 // Builds without libpng (Windows) write raw frames only.
-bool writePngFrame(const std::string&, const uint16_t*, int, std::vector<uint8_t>&, std::string& why) {
+bool stagePngFrame(const std::string&, const uint16_t*, int, PngScratch&, std::string&, std::string& why) {
     why = "PNG output is not available in this build (built without libpng); --raw writes the frames "
           "as RGB565 instead";
     return false;
 }
 #endif
 
-bool writeWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
-                  std::string& why) {
+bool stageWavFile(const std::string& path, const std::vector<int16_t>& samples, int32_t sampleRate,
+                  std::string& temporary, std::string& why) {
     constexpr int channels = 2;
     constexpr int bytesPerSample = 2;
     constexpr size_t headerBytes = 44;
@@ -145,5 +130,6 @@ bool writeWavFile(const std::string& path, const std::vector<int16_t>& samples, 
     putLittle32(header + 40, static_cast<uint32_t>(dataBytes));
     for (size_t i = 0; i < samples.size(); ++i)
         putLittle16(header + headerBytes + 2 * i, static_cast<uint16_t>(samples[i]));
-    return writeWholeFile(path, bytes.data(), bytes.size(), why);
+    temporary = toolfiles::writeTemporaryBeside(path, bytes.data(), bytes.size(), why);
+    return !temporary.empty();
 }

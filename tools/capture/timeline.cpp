@@ -1,7 +1,8 @@
 // Virtual time: the tick schedule, the millisecond clock the frames read, and video frame times.
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <fstream>
-#include <sstream>
 
 #include "tools/capture/capture.h"
 
@@ -10,7 +11,32 @@ float TickSchedule::ticksFor(int64_t frame) const {
     return fromFile ? lines[static_cast<size_t>(frame)] : constant;
 }
 
+namespace {
+
+// A bad line quoted by its start, so that a long one does not flood the terminal.
+std::string quotedStart(const std::string& line) {
+    constexpr size_t shown = 40;
+    std::string text = line.substr(0, shown);
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return "\"" + text + (line.size() > shown ? "\"..." : "\"");
+}
+
+}  // namespace
+
 bool loadTickFile(const std::string& path, TickSchedule& schedule, std::string& why) {
+    // Only a regular file: a device such as /dev/zero never ends, and a FIFO without a writer
+    // would wait for ever.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error) {
+        why = path + ": cannot be opened: " + error.message();
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        why = path + ": not a regular file; --tick-file reads a text file of one number a line";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         why = path + ": cannot be opened";
@@ -21,8 +47,22 @@ bool loadTickFile(const std::string& path, TickSchedule& schedule, std::string& 
     std::string line;
     int64_t number = 0;       // lines read; the one being read is line number + 1, as an editor counts
     int64_t firstBlank = -1;  // blank lines are allowed only at the end of the file
-    while (std::getline(file, line)) {
+    while (true) {
+        // One line of at most maxTickLineBytes, read a character at a time so that a file without
+        // line ends is never held whole.
+        line.clear();
+        int c = 0;
+        while ((c = file.get()) != std::char_traits<char>::eof() && c != '\n' && line.size() <= maxTickLineBytes)
+            line.push_back(static_cast<char>(c));
+        if (c == std::char_traits<char>::eof() && line.empty()) break;
         ++number;
+        if (line.size() > maxTickLineBytes) {
+            why = path + ": line " + std::to_string(number) + " is longer than " + std::to_string(maxTickLineBytes) +
+                  " bytes: " + quotedStart(line);
+            return false;
+        }
+        // A byte-order mark, as some editors write, before the first line.
+        if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
         const bool blank = line.find_first_not_of(" \t\r") == std::string::npos;
         if (blank) {
             if (firstBlank < 0) firstBlank = number;
@@ -33,9 +73,9 @@ bool loadTickFile(const std::string& path, TickSchedule& schedule, std::string& 
             return false;
         }
         float ticks = 0.0f;
-        if (!parseTickValue(line.c_str(), ticks)) {
-            why = path + ": line " + std::to_string(number) + " is not a finite number of ticks, 0 or more: \"" +
-                  line + "\"";
+        if (line.find('\0') != std::string::npos || !parseTickValue(line.c_str(), ticks)) {
+            why = path + ": line " + std::to_string(number) + " is not a finite number of ticks, 0 or more: " +
+                  quotedStart(line);
             return false;
         }
         // The first line belongs to the first frame, which always runs with 0 ticks.

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,25 +15,28 @@
 
 #include "run/run.h"
 #include "tools/capture/capture.h"
+#include "tools/common/safe_write.h"
 
 extern char** environ;
 
 namespace {
 
 const char* const ffmpegProgram = "ffmpeg";
+const char* const ffprobeProgram = "ffprobe";
 
-std::string missingFfmpegText() {
-    return std::string("--video needs the program \"") + ffmpegProgram +
+std::string missingFfmpegText(const char* program) {
+    return std::string("--video needs the program \"") + program +
            "\" (Debian package ffmpeg), which was not found on PATH";
 }
 
-// Starts program with args; its standard output goes to our standard error so that standard
-// output keeps only the demo's own lines. With inputPipe, *inputPipe receives the write end of a
+// Starts the program args[0] with args; its standard output and error go to the file outputPath
+// (read back to tell what went wrong). With inputPipe, *inputPipe receives the write end of a
 // pipe to its standard input; otherwise its standard input is /dev/null.
-bool spawn(const std::vector<std::string>& args, int* inputPipe, int& pid, std::string& why) {
-    std::string program = findOnPath(ffmpegProgram);
+bool spawn(const std::vector<std::string>& args, const std::string& outputPath, int* inputPipe, int& pid,
+           std::string& why) {
+    std::string program = findOnPath(args[0].c_str());
     if (program.empty()) {
-        why = missingFfmpegText();
+        why = missingFfmpegText(args[0].c_str());
         return false;
     }
     std::vector<char*> argv;
@@ -50,7 +56,8 @@ bool spawn(const std::vector<std::string>& args, int* inputPipe, int& pid, std::
     } else {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
-    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 
     pid_t child = -1;
     int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -66,35 +73,41 @@ bool spawn(const std::vector<std::string>& args, int* inputPipe, int& pid, std::
     return true;
 }
 
-// Waits for the child and says how it ended when that was not a success.
-bool waitFor(int pid, const char* step, std::string& why) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            why = std::string("lost ffmpeg while ") + step + ": " + std::strerror(errno);
-            return false;
-        }
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFEXITED(status))
-        why = std::string("ffmpeg failed while ") + step + " (exit status " +
-              std::to_string(WEXITSTATUS(status)) + ")";
-    else
-        why = std::string("ffmpeg was ended by a signal while ") + step;
-    return false;
+// The first line a program wrote to its output file, if any.
+std::string firstLine(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    std::getline(file, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
+// Waits for the child; a stop asked for by a signal stops it. Success is an exit status of 0 and,
+// unless its output is the answer asked for, nothing written: ffmpeg at "-loglevel error" says
+// nothing unless something failed (a trailer it could not write ends with status 0, and the file
+// is unplayable).
+bool waitFor(int pid, const char* program, const std::string& outputPath, const char* step, std::string& why,
+             bool outputIsAnswer = false) {
+    int status = 0;
+    bool stopping = false;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            why = std::string("lost ") + program + " while " + step + ": " + std::strerror(errno);
             return false;
         }
-        bytes += written;
-        size -= static_cast<size_t>(written);
+        if (captureStopSignal != 0 && !stopping) {
+            ::kill(pid, SIGTERM);
+            stopping = true;
+        }
     }
-    return true;
+    const std::string said = firstLine(outputPath);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && (said.empty() || outputIsAnswer)) return true;
+    if (WIFEXITED(status))
+        why = std::string(program) + " failed while " + step + " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else
+        why = std::string(program) + " was ended by a signal while " + step;
+    if (!said.empty()) why += ": " + said;
+    return false;
 }
 
 }  // namespace
@@ -117,45 +130,74 @@ std::string findOnPath(const char* program) {
 }
 
 bool videoEncoderAvailable(std::string& why) {
-    if (!findOnPath(ffmpegProgram).empty()) return true;
-    why = missingFfmpegText();
-    return false;
+    for (const char* program : {ffmpegProgram, ffprobeProgram}) {
+        if (findOnPath(program).empty()) {
+            why = missingFfmpegText(program);
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {
 
-// The files the private folder may hold, by their fixed names.
+// The files the private folder holds, by their fixed names.
 std::string picturesPath(const VideoEncoder& video) { return video.workDir + "/pictures.mkv"; }
+std::string encoderOutputPath(const VideoEncoder& video) { return video.workDir + "/ffmpeg-encode.txt"; }
+std::string stepOutputPath(const VideoEncoder& video) { return video.workDir + "/ffmpeg-step.txt"; }
 
-// The joined video keeps the output's extension, from which ffmpeg picks the container.
-std::string joinedPath(const VideoEncoder& video) {
-    std::string name = video.outputPath.substr(video.outputPath.rfind('/') + 1);
-    size_t dot = name.rfind('.');
-    return video.workDir + "/video" + (dot == std::string::npos || dot == 0 ? "" : name.substr(dot));
+// A file in the private folder with the output's extension, from which ffmpeg picks the container.
+std::string withOutputExtension(const VideoEncoder& video, const char* name) {
+    std::string file = video.outputPath.substr(video.outputPath.rfind('/') + 1);
+    size_t dot = file.rfind('.');
+    return video.workDir + "/" + name + (dot == std::string::npos || dot == 0 ? "" : file.substr(dot));
 }
+std::string joinedPath(const VideoEncoder& video) { return withOutputExtension(video, "video"); }
 
-// Removes the private folder: only the files this run put there by name, then the folder itself.
+// Removes the private folder, which this run made, with everything in it.
 void removeWorkDir(VideoEncoder& video) {
     if (video.workDir.empty()) return;
-    for (const std::string& path : {picturesPath(video), videoMusicPath(video), joinedPath(video)})
-        ::unlink(path.c_str());
-    ::rmdir(video.workDir.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(video.workDir, ignored);
     video.workDir.clear();
 }
 
-}  // namespace
+// Runs one ffmpeg or ffprobe step to its end; its output is kept in the private folder.
+bool runStep(const VideoEncoder& video, const std::vector<std::string>& args, const char* step, std::string& why,
+             bool outputIsAnswer = false) {
+    ::unlink(stepOutputPath(video).c_str());
+    int pid = -1;
+    return spawn(args, stepOutputPath(video), nullptr, pid, why) &&
+           waitFor(pid, args[0].c_str(), stepOutputPath(video), step, why, outputIsAnswer);
+}
 
-bool videoOutputAcceptable(const std::string& outputPath, std::string& why) {
-    struct stat info {};
-    if (::lstat(outputPath.c_str(), &info) != 0) {
-        if (errno == ENOENT) return true;
-        why = outputPath + ": cannot be examined: " + std::strerror(errno);
-        return false;
-    }
-    if (S_ISREG(info.st_mode)) return true;
-    why = outputPath + ": not a regular file; --video writes only a new file or replaces a regular one";
+// Whether ffmpeg can write the output's kind of file: a tenth of a second of black with silence,
+// encoded as the video will be, before the first frame is drawn.
+bool containerWorks(const VideoEncoder& video, std::string& why) {
+    const std::string trial = withOutputExtension(video, "trial");
+    std::vector<std::string> args = {
+        ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
+        "-f", "lavfi", "-i", "color=c=black:s=64x40:r=50:d=0.1", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo",
+        "-t", "0.1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", trial};
+    if (runStep(video, args, "trying the kind of file", why)) return true;
+    why = video.outputPath + ": cannot be written as a video with music (the name's extension picks the kind, "
+          "such as .mp4 or .mkv): " + why;
     return false;
 }
+
+// Whether the joined file reads back as a video with a picture and a sound stream.
+bool playable(const VideoEncoder& video, std::string& why) {
+    std::vector<std::string> args = {ffprobeProgram, "-v", "error", "-show_entries", "stream=codec_type",
+                                     "-of", "csv=p=0", joinedPath(video)};
+    if (!runStep(video, args, "checking the video", why, true)) return false;
+    std::ifstream listed(stepOutputPath(video));
+    std::string kinds((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
+    if (kinds.find("video") != std::string::npos && kinds.find("audio") != std::string::npos) return true;
+    why = video.outputPath + ": the finished video does not read back with pictures and music";
+    return false;
+}
+
+}  // namespace
 
 std::string videoMusicPath(const VideoEncoder& video) { return video.workDir + "/music.wav"; }
 
@@ -171,6 +213,10 @@ bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, s
     }
     video.workDir = workDir;
     video.scale = scale;
+    if (!containerWorks(video, why)) {
+        removeWorkDir(video);
+        return false;
+    }
     video.bytes.resize(chunkyBufferBytes);
 
     // Nearest-neighbour scaling keeps the pixels square and sharp; the colour matrix is stated
@@ -187,7 +233,7 @@ bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, s
 
     // A failing ffmpeg must show up as a write error, not end this process.
     std::signal(SIGPIPE, SIG_IGN);
-    if (spawn(args, &video.pipe, video.pid, why)) return true;
+    if (spawn(args, encoderOutputPath(video), &video.pipe, video.pid, why)) return true;
     removeWorkDir(video);
     return false;
 }
@@ -196,36 +242,34 @@ bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count,
     if (count <= 0) return true;
     toLittleEndianBytes(pixels, video.bytes.data());
     for (int64_t i = 0; i < count; ++i) {
-        if (!writeAll(video.pipe, video.bytes.data(), video.bytes.size())) {
+        if (captureStopSignal != 0) {
+            why = "stopped";
+            return false;
+        }
+        if (!toolfiles::writeAll(video.pipe, video.bytes.data(), video.bytes.size())) {
             why = std::string("cannot send pictures to ffmpeg: ") + std::strerror(errno);
+            const std::string said = firstLine(encoderOutputPath(video));
+            if (!said.empty()) why += ": " + said;
             return false;
         }
     }
     return true;
 }
 
-bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& why) {
+bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& joined, std::string& why) {
     ::close(video.pipe);
     video.pipe = -1;
     int pid = video.pid;
     video.pid = -1;
-    bool made = waitFor(pid, "encoding the pictures", why);
-    if (made) {
-        std::vector<std::string> args = {
-            ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
-            "-i", picturesPath(video), "-i", wavPath,
-            "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-            "-movflags", "+faststart", joinedPath(video)};
-        int muxPid = -1;
-        made = spawn(args, nullptr, muxPid, why) && waitFor(muxPid, "adding the music", why);
-    }
-    // The output is replaced only by a complete video; until then it stays as it was.
-    if (made && ::rename(joinedPath(video).c_str(), video.outputPath.c_str()) != 0) {
-        why = video.outputPath + ": cannot be written: " + std::strerror(errno);
-        made = false;
-    }
-    removeWorkDir(video);
-    return made;
+    if (!waitFor(pid, ffmpegProgram, encoderOutputPath(video), "encoding the pictures", why)) return false;
+    std::vector<std::string> args = {
+        ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
+        "-i", picturesPath(video), "-i", wavPath,
+        "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+        "-movflags", "+faststart", joinedPath(video)};
+    if (!runStep(video, args, "adding the music", why) || !playable(video, why)) return false;
+    joined = joinedPath(video);
+    return true;
 }
 
 void abandonVideo(VideoEncoder& video) {

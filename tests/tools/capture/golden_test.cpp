@@ -153,6 +153,22 @@ TEST(GoldenFrames, WholeRunsDrawnBySeveralWorkers) {
     compareWithGolden("5", severalWorkers());
 }
 
+// More threads than processors, on processors that look calm so that the pool always shares out:
+// a call is cut into more parts than any machine's processors (several for one thread), and the
+// frames are the listed ones.
+TEST(GoldenFrames, MoreThreadsThanProcessorsDrawTheSameFrames) {
+    for (const int32_t workers : {5, 16}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        auto running = std::make_shared<int64_t>(0);
+        compareWithGolden("5", workers, widestLoopSet(), {}, [running](int64_t& run, int64_t& wait) {
+            *running += 4000000000;
+            run = *running;
+            wait = 0;
+            return true;
+        });
+    }
+}
+
 // A pool whose threads could not all be made (none of them, or some) draws what one worker does.
 TEST(GoldenFrames, PoolsShortOfThreadsDrawTheSameFrames) {
     for (const int made : {0, 2}) {

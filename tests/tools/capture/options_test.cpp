@@ -50,6 +50,15 @@ TEST(CaptureOptions, EveryOptionReachesItsField) {
     EXPECT_TRUE(options.loopsGiven);
     EXPECT_TRUE(options.quiet);
 
+    // The top values of each range are taken.
+    CaptureOptions top;
+    ASSERT_TRUE(parse({"--frames", "2147483647", "--workers", "16", "--scale", "16", "--video", "v.mp4", "--only", "2147483646"},
+                      top, why))
+        << why;
+    EXPECT_EQ(top.frames, 2147483647);
+    EXPECT_EQ(top.workers, 16);
+    EXPECT_EQ(top.scale, 16);
+
     CaptureOptions picked;
     ASSERT_TRUE(parse({"--tick-file", "t.txt", "--only", "5,0,5700"}, picked, why)) << why;
     EXPECT_EQ(picked.tickFile, "t.txt");
@@ -81,6 +90,10 @@ TEST(CaptureOptions, BadCommandLinesAreRefusedWithAReason) {
         {{"--ticks", "2", "--tick-file", "t"}, "together"},
         {{"--every", "2", "--only", "4"}, "together"},
         {{"--ticks", "0"}, "--frames"},  // would never end
+        {{"--ticks", "0.000001"}, "give --frames"},  // would take more frames than a run may have
+        {{"--scale", "2"}, "--scale applies to --png and --video"},
+        {{"--scale", "2", "--raw", "r"}, "--scale applies to --png and --video"},
+        {{"--frames", "10", "--only", "3,10"}, "past the last of --frames 10"},
         {{"--log", "a", "--log", "b"}, "twice"},
         {{"--raw"}, "needs a value"},
         {{"--png="}, "needs a value"},

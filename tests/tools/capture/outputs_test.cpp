@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -55,9 +56,10 @@ TEST(CaptureFiles, NamesCarrySixDigitsOfTheFrameIndex) {
 TEST(CaptureFiles, RawFramesAreTheBufferInLittleEndian) {
     std::vector<uint16_t> pixels = cornerPicture();
     std::string path = testing::TempDir() + "frame.rgb565";
-    std::string why;
-    ASSERT_TRUE(writeRawFrame(path, pixels.data(), why)) << why;
-    std::vector<uint8_t> bytes = readFile(path);
+    std::string temporary, why;
+    ASSERT_TRUE(stageRawFrame(path, pixels.data(), temporary, why)) << why;
+    EXPECT_FALSE(std::filesystem::exists(path)) << "written in place before the run has ended";
+    std::vector<uint8_t> bytes = readFile(temporary);
     ASSERT_EQ(bytes.size(), chunkyBufferBytes);
     EXPECT_EQ(bytes[0], 0x00);
     EXPECT_EQ(bytes[1], 0xF8);
@@ -67,17 +69,18 @@ TEST(CaptureFiles, RawFramesAreTheBufferInLittleEndian) {
     EXPECT_EQ(bytes[chunkyBufferBytes - 1], 0x08);
 
     std::string missing = testing::TempDir() + "no_such_dir/frame.rgb565";
-    EXPECT_FALSE(writeRawFrame(missing, pixels.data(), why));
-    EXPECT_NE(why.find(missing), std::string::npos) << why;
+    EXPECT_FALSE(stageRawFrame(missing, pixels.data(), temporary, why));
+    EXPECT_NE(why.find(missing + ": cannot be written: No such file or directory"), std::string::npos) << why;
 }
 
 TEST(CaptureFiles, PngPicturesWidenByBitReplicationAndScaleByNearestNeighbour) {
     std::vector<uint16_t> pixels = cornerPicture();
-    std::vector<uint8_t> scratch;
-    std::string why;
+    PngScratch scratch;
+    std::string temporary, why;
     for (int scale : {1, 3}) {
         std::string path = testing::TempDir() + "frame_x" + std::to_string(scale) + ".png";
-        ASSERT_TRUE(writePngFrame(path, pixels.data(), scale, scratch, why)) << why;
+        ASSERT_TRUE(stagePngFrame(path, pixels.data(), scale, scratch, temporary, why)) << why;
+        path = temporary;
 
         png_image image;
         std::memset(&image, 0, sizeof image);
@@ -107,9 +110,9 @@ TEST(CaptureFiles, PngPicturesWidenByBitReplicationAndScaleByNearestNeighbour) {
 TEST(CaptureFiles, WavFilesHoldSixteenBitStereoPcm) {
     const std::vector<int16_t> samples = {1, -2, 300, -32768};
     std::string path = testing::TempDir() + "music.wav";
-    std::string why;
-    ASSERT_TRUE(writeWavFile(path, samples, 44100, why)) << why;
-    std::vector<uint8_t> bytes = readFile(path);
+    std::string temporary, why;
+    ASSERT_TRUE(stageWavFile(path, samples, 44100, temporary, why)) << why;
+    std::vector<uint8_t> bytes = readFile(temporary);
     ASSERT_EQ(bytes.size(), 44u + 8u);
     auto u32 = [&](size_t at) {
         return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;

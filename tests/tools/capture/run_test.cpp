@@ -10,7 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "capture_support.h"
@@ -39,6 +42,67 @@ std::string writeTickFile(const std::string& name, const std::vector<const char*
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::string text = readText(path);
     return {text.begin(), text.end()};
+}
+
+void requireFfmpeg();
+
+// A capture started as a child, signalled once a file named with the given start appears with
+// bytes in the folder (the log being written), then waited for.
+struct StoppedRun {
+    bool logged = false;
+    bool exited = false;
+    int status = -1;
+    std::string err;
+};
+
+StoppedRun runUntilLogged(const std::vector<std::string>& command, const std::string& folder, const std::string& prefix,
+                          int signal) {
+    StoppedRun result;
+    const std::string errPath = testing::TempDir() + "stopped_run.err";
+    std::vector<char*> argv;
+    std::vector<std::string> words = command;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0) _exit(127);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // Start-up takes a second or two; a slow machine gets a minute.
+    for (int tries = 0; tries < 6000 && !result.logged; ++tries) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            std::error_code error;
+            if (name.rfind(prefix, 0) == 0 && fs::file_size(entry.path(), error) > 0) result.logged = true;
+        }
+        if (!result.logged) usleep(10000);
+    }
+    ::kill(pid, result.logged ? signal : SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exited = WIFEXITED(status);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+    result.err = readText(errPath);
+    return result;
+}
+
+// Whether any process runs with the folder in its command line.
+bool processNaming(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string command = readText(entry.path().string() + "/cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (command.find(folder) != std::string::npos) return true;
+    }
+    return false;
 }
 
 TEST(CaptureRun, ASecondRunGivesTheSameLog) {
@@ -213,6 +277,149 @@ TEST(CaptureRun, OutputsThatCannotBeWrittenFailBeforeTheFirstFrame) {
     }
 }
 
+// The user's files in a folder, and what a failed or stopped run must leave there: the same names
+// with the same bytes.
+struct UsersFiles {
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> kept;  // name, bytes
+
+    explicit UsersFiles(const std::string& name) : folder(freshDirectory(name)) {
+        fs::create_directory(folder + "/raw");
+        fs::create_directory(folder + "/png");
+        for (const char* file : {"old.tsv", "old.wav", "old.mp4", "raw/frame_000000.rgb565", "png/frame_000000.png"})
+            add(file, std::string("last week's ") + file);
+    }
+    void add(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+        kept.emplace_back(name, bytes);
+    }
+    std::string path(const std::string& name) const { return folder + "/" + name; }
+    // Every file as it was, and nothing else, however deep.
+    void expectUntouched(const std::string& context) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (!entry.is_directory()) names.push_back(entry.path().lexically_relative(folder).string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (const auto& [name, bytes] : kept) {
+            expected.push_back(name);
+            if (fs::is_regular_file(path(name))) {
+                EXPECT_EQ(readText(path(name)), bytes) << context << ": " << name;
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << context;
+    }
+};
+
+std::vector<std::string> captureCommand(const DataFixture& data, const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {std::string(TUNNEL_RUN_DIR) + "/tunnel-capture", "--quiet", "--dir", data.root()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// A file-size limit makes a write fail: the run ends with one line naming the file and the
+// system's reason, status 3, and every file of the user's as it was, whichever output fails.
+TEST(CaptureRun, AWriteThatFailsKeepsTheUsersFilesWhole) {
+    DataFixture data;
+    UsersFiles files("size_limit");
+    struct Case {
+        const char* failing;
+        int64_t sizeLimit;
+        std::vector<std::string> arguments;  // the failing output, with others that are fine
+    };
+    const Case cases[] = {
+        {"old.tsv", 2000, {"--frames", "200", "--log", files.path("old.tsv")}},
+        {"frame_000000.rgb565", 100000, {"--frames", "3", "--raw", files.path("raw"), "--log", files.path("old.tsv")}},
+        // A picture four times as wide and high is some kilobytes even when it is all one colour.
+        {"frame_000000.png", 1000, {"--frames", "3", "--png", files.path("png"), "--scale", "4", "--log", files.path("old.tsv")}},
+        {"old.wav", 30000, {"--frames", "300", "--wav", files.path("old.wav"), "--log", files.path("old.tsv")}},
+        // The music, pictures or video made for --video: which of them meets the limit first varies.
+        {nullptr, 30000, {"--frames", "100", "--video", files.path("old.mp4"), "--log", files.path("old.tsv")}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {"prlimit", "--fsize=" + std::to_string(c.sizeLimit)};
+        for (const std::string& word : captureCommand(data, c.arguments)) command.push_back(word);
+        const ChildResult run = runChild(command, {});
+        const std::string failing = c.failing ? c.failing : "the video";
+        EXPECT_TRUE(run.exited) << failing << ": ended by signal " << run.status;
+        EXPECT_EQ(run.status, captureExitOutput) << failing << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        if (c.failing) {
+            EXPECT_NE(run.err.find(failing + ": cannot be written: File too large"), std::string::npos) << run.err;
+        }
+        files.expectUntouched(failing);
+    }
+}
+
+// SIGINT or SIGTERM during a run: ffmpeg stopped, everything the run made removed, the user's
+// files as they were, and the status 128 + the signal.
+TEST(CaptureRun, ASignalStopsTheRunAndRemovesWhatItMade) {
+    DataFixture data;
+    requireFfmpeg();
+    struct Case {
+        int signal;
+        std::vector<std::string> outputs;
+    };
+    UsersFiles files("stopped");
+    const Case cases[] = {
+        {SIGINT, {"--raw", files.path("raw"), "--png", files.path("png"), "--wav", files.path("old.wav")}},
+        {SIGTERM, {"--video", files.path("old.mp4")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        // Frames without end, until the signal comes once the log is being written.
+        std::vector<std::string> arguments = {"--ticks", "0", "--frames", "2000000000", "--log", files.path("old.tsv")};
+        arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+        const StoppedRun run = runUntilLogged(captureCommand(data, arguments), files.folder, "old.tsv.", c.signal);
+        ASSERT_TRUE(run.logged) << "the run never wrote its log: " << run.err;
+        EXPECT_TRUE(run.exited);
+        EXPECT_EQ(run.status, 128 + c.signal) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(processNaming(files.folder)) << "a program still runs on the folder's files";
+        files.expectUntouched(strsignal(c.signal));
+    }
+}
+
+// Paths that are not regular files, and two outputs naming one file, are refused before
+// start-up, and nothing the user has is touched.
+TEST(CaptureRun, OutputsInTheWayOrNamedTwiceAreRefusedBeforeStartUp) {
+    DataFixture data;
+    UsersFiles files("in_the_way");
+    fs::create_symlink(files.path("old.tsv"), files.path("link"));
+    fs::create_directory(files.path("folder"));
+    ASSERT_EQ(mkfifo(files.path("fifo").c_str(), 0600), 0);
+    fs::create_directory(files.path("raw/frame_000001.rgb565"));
+    files.kept.emplace_back("link", readText(files.path("old.tsv")));
+    files.kept.emplace_back("fifo", "");
+    struct Case {
+        void (*aim)(CaptureOptions&, const UsersFiles&);
+        const char* said;
+    };
+    const Case cases[] = {
+        {[](CaptureOptions& o, const UsersFiles& f) { o.logPath = f.path("link"); }, "link: is a symbolic link"},
+        {[](CaptureOptions& o, const UsersFiles& f) { o.wavPath = f.path("link"); }, "link: is a symbolic link"},
+        {[](CaptureOptions& o, const UsersFiles& f) { o.logPath = f.path("folder"); }, "folder: is not a regular file"},
+        {[](CaptureOptions& o, const UsersFiles& f) { o.wavPath = f.path("fifo"); }, "fifo: is not a regular file"},
+        {[](CaptureOptions& o, const UsersFiles& f) { o.rawDir = f.path("raw"); }, "frame_000001.rgb565: is not a regular file"},
+        {[](CaptureOptions& o, const UsersFiles& f) { o.logPath = o.wavPath = f.path("old.tsv"); }, "named by both --log and --wav"},
+        {[](CaptureOptions& o, const UsersFiles& f) {
+             o.logPath = f.path("old.tsv");
+             o.videoPath = f.path("folder/../old.tsv");
+         }, "named by both --log and --video"},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions options = quietRun(data);
+        options.frames = 5;
+        c.aim(options, files);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(captureInProcess(options), captureExitOutput) << c.said;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
+    files.expectUntouched("refused");
+}
+
 TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
     DataFixture data;
     CaptureOptions options = quietRun(data);
@@ -366,6 +573,15 @@ TEST(CaptureVideo, AFailedRunLeavesTheUsersFilesAsTheyWere) {
         EXPECT_FALSE(fs::exists(log)) << name << ": the run was started";
     }
     EXPECT_EQ(readText(folder + "/victim.mp4"), "kept");
+
+    // A name whose kind of file ffmpeg cannot write with music is refused before the first frame.
+    CaptureOptions text = quietRun(data);
+    text.frames = 5;
+    text.videoPath = folder + "/movie.txt";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(captureInProcess(text), captureExitOutput);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(text.videoPath + ": cannot be written as a video with music"), std::string::npos) << said;
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.mp4", "folder.mp4", "link.mp4", "movie.mp4", "victim.mp4"}));
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tools/capture/capture.h"
 
 namespace {
@@ -58,7 +60,7 @@ TEST(CaptureTicks, TickFileGivesFrameNTheLineAfterNAndFrameZeroNothing) {
 TEST(CaptureTicks, BadTickFilesNameTheFileAndLine) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const Case cases[] = {
@@ -69,6 +71,9 @@ TEST(CaptureTicks, BadTickFilesNameTheFileAndLine) {
         {"ticks_gap.txt", "0\n1\n\n1\n", "line 3 is empty"},
         {"ticks_blank_first.txt", " \n1\n", "line 1 is empty"},
         {"ticks_empty.txt", "", "empty"},
+        {"ticks_nul.txt", std::string("0\n1\0" "5\n", 6), "line 2 is not"},
+        // A long line is refused at its cap and quoted by its start only.
+        {"ticks_long.txt", "0\n" + std::string(100000, '7') + "\n", "line 2 is longer than 256 bytes: \"7777"},
     };
     for (const Case& c : cases) {
         std::string path = writeTempFile(c.name, c.text);
@@ -77,11 +82,30 @@ TEST(CaptureTicks, BadTickFilesNameTheFileAndLine) {
         EXPECT_FALSE(loadTickFile(path, schedule, why)) << c.name;
         EXPECT_NE(why.find(path), std::string::npos) << why;
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+        EXPECT_LT(why.size(), path.size() + 120) << "the line should be quoted by its start";
     }
     TickSchedule schedule;
     std::string why;
     EXPECT_FALSE(loadTickFile(testing::TempDir() + "no_such_tick_file", schedule, why));
     EXPECT_NE(why.find("no_such_tick_file"), std::string::npos);
+
+    // A device that never ends and a FIFO nobody writes to are refused at once.
+    const std::string fifo = testing::TempDir() + "ticks_fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        EXPECT_FALSE(loadTickFile(path, schedule, why)) << path;
+        EXPECT_EQ(why, path + ": not a regular file; --tick-file reads a text file of one number a line");
+    }
+}
+
+// A byte-order mark, as some editors write, is taken as the start of the text.
+TEST(CaptureTicks, AByteOrderMarkBeginsATickFile) {
+    TickSchedule schedule;
+    std::string why;
+    ASSERT_TRUE(loadTickFile(writeTempFile("ticks_bom.txt", "\xEF\xBB\xBF" "0\n2.5\n"), schedule, why)) << why;
+    EXPECT_EQ(schedule.length(), 2);
+    EXPECT_EQ(schedule.ticksFor(1), 2.5f);
+    EXPECT_FALSE(loadTickFile(writeTempFile("ticks_bom_late.txt", "0\n\xEF\xBB\xBF" "2.5\n"), schedule, why));
 }
 
 // The clock each frame reads after its ticks have been added, frames 0, 1, 2, 3.

@@ -64,3 +64,20 @@ TEST_F(Folder, AnEmptyFileIsWrittenEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rename that fails (a folder in the way) removes its temporary and the ones after it, and
+// names the target.
+TEST_F(Folder, AFailedMoveLeavesNoTemporary) {
+    fs::create_directories(root / "busy" / "inside");
+    std::string why;
+    const std::string first = toolfiles::writeTemporaryBeside((root / "busy").string(), "a", 1, why);
+    const std::string second = toolfiles::writeTemporaryBeside((root / "later").string(), "b", 1, why);
+    ASSERT_FALSE(first.empty() || second.empty()) << why;
+    EXPECT_FALSE(toolfiles::moveIntoPlace({{first, (root / "busy").string()}, {second, (root / "later").string()}}, why));
+    EXPECT_NE(why.find((root / "busy").string() + ": cannot be written"), std::string::npos) << why;
+    EXPECT_EQ(entries(), 1u) << "a temporary was left behind";
+}
+
+}  // namespace
