@@ -23,6 +23,6 @@ Problem takeAssetBlock(Assets& assets, BlockSource source, BlockId id) {
         return problem;
     case blockFadePicture: return takeBlock(source, id, fadePictureBytes, assets.fadePicture);
     case blockNightOwl: return takeBlock(source, id, unusedBlockBytes[4], assets.unusedBlocks[4]);
-    default: return notLaidOut(id);
+    default: return notLaidOut(source, id);
     }
 }

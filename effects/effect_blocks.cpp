@@ -5,6 +5,6 @@ Problem takeWaterBlock(Water& water, BlockSource source, BlockId id) {
     switch (id) {
     case blockWaterHeightsA: return takeBlock(source, id, heightFieldBytes, water.waterHeightsA);
     case blockWaterHeightsB: return takeBlock(source, id, heightFieldBytes, water.waterHeightsB);
-    default: return notLaidOut(id);
+    default: return notLaidOut(source, id);
     }
 }

@@ -53,9 +53,11 @@ enum BlockId {
 // The last block the layout sizes: every block before the animation bank.
 constexpr BlockId lastLaidOutBlock = blockNightOwl;
 
-// Each handle starts empty and is set only when its block has been allocated.
+// Each handle starts empty and is set only when its block has been allocated. nameOf says what a
+// block holds, for the message of a failed allocation: the run's block table names them.
 struct BlockRegistry {
     void* handle[blockCount] = {};
+    const char* (*nameOf)(BlockId id) = nullptr;
 };
 
 // Allocates a zero-filled block through the platform's allocator into the registry; a block of
@@ -66,8 +68,8 @@ void* allocateBlock(BlockRegistry& blocks, const PlatformHooks& platform, BlockI
 // Releases every block the registry holds and empties it.
 void releaseBlocks(BlockRegistry& blocks, const PlatformHooks& platform);
 
-// What a block holds, for the message of a failed allocation.
-const char* blockName(BlockId id);
+// What a block holds, for the message of a failed allocation ("a start-up block" unnamed).
+const char* blockName(const BlockRegistry& blocks, BlockId id);
 
 // Where a subsystem takes its blocks from: the registry and the platform's allocator.
 struct BlockSource {
@@ -93,10 +95,10 @@ Problem takeBlock(BlockSource source, BlockId id, size_t bytes, T*& into) {
 template <typename T>
 Problem takeBlockArray(BlockSource source, BlockId id, int64_t count, T*& into) {
     if (count < 0 || static_cast<uint64_t>(count) > SIZE_MAX / sizeof(T)) {
-        return memoryProblem("the size of %s overflows", blockName(id));
+        return memoryProblem("the size of %s overflows", blockName(source.blocks, id));
     }
     return takeBlock(source, id, static_cast<size_t>(count) * sizeof(T), into);
 }
 
 // The problem of a subsystem asked for a block it does not lay out.
-Problem notLaidOut(BlockId id);
+Problem notLaidOut(BlockSource source, BlockId id);

@@ -13,6 +13,6 @@ Problem takeRendererBlock(Renderer& render, BlockSource source, BlockId id, int6
     case blockBucketCounts: return takeBlock(source, id, bucketCountBytes, render.bucketCounts);
     case blockScreenPoints: return takeBlockArray(source, id, points, render.screenPoints);
     case blockDrawOrder: return takeBlockArray(source, id, triangles, render.drawOrder);
-    default: return notLaidOut(id);
+    default: return notLaidOut(source, id);
     }
 }

@@ -10,6 +10,9 @@ struct Demo;
 // totalTriangles), and wired into that record (the texture bank behind its guard slot, the logo
 // inside the title pictures, the key paths starting as A, B, A). Start-up calls it between its
 // files; a test calls it once to get a demo laid out as start-up lays it out.
+// What a block holds, from the block table: the registry's names.
+const char* blockNameOf(BlockId id);
+
 Problem layOutBlocks(Demo& demo, BlockId last = lastLaidOutBlock);
 
 // Wires every laid-out block the registry already holds into its record as layOutBlocks would,

@@ -15,7 +15,7 @@
 
 struct Demo {
     PlatformHooks platform;
-    BlockRegistry blocks;
+    BlockRegistry blocks{.nameOf = blockNameOf};
     Shell shell;
     Assets assets;
     Scene scene;

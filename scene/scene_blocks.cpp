@@ -39,6 +39,6 @@ Problem takeSceneBlock(Scene& scene, BlockSource source, BlockId id) {
     case blockTriangleIndices: return takeBlockArray(source, id, triangles, scene.triangleIndices);
     case blockObjectPoints: return takeBlockArray(source, id, points, scene.objectPoints);
     case blockObjectTriangles: return takeBlockArray(source, id, triangles, scene.objectTriangles);
-    default: return notLaidOut(id);
+    default: return notLaidOut(source, id);
     }
 }
