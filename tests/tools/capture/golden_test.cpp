@@ -159,11 +159,8 @@ TEST(GoldenFrames, WholeRunsDrawnBySeveralWorkers) {
 TEST(GoldenFrames, MoreThreadsThanProcessorsDrawTheSameFrames) {
     for (const int32_t workers : {5, 16}) {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        auto running = std::make_shared<int64_t>(0);
-        compareWithGolden("5", workers, widestLoopSet(), {}, [running](int64_t& run, int64_t& wait) {
-            *running += 4000000000;
-            run = *running;
-            wait = 0;
+        compareWithGolden("5", workers, widestLoopSet(), {}, [](int32_t& runnable) {
+            runnable = 0;  // no other program's thread ready to run
             return true;
         });
     }
