@@ -10,6 +10,7 @@
 #include "support/loops_here.h"
 #include "effects_rig.h"
 #include "platform/threads/worker_threads.h"
+#include "support/quiet_machine.h"
 
 namespace {
 
@@ -332,7 +333,7 @@ struct PooledWater : SteadyWater {
 // once it asks for the step's end), the fields, the bank and the random numbers are those of one
 // worker after every step.
 TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
-    WorkerThreads threads(2);
+    WorkerThreads threads(2, WorkerThreads::startThread, quietMachine);
     PooledWater alone{WorkerPool{}};
     // Two workers taking turns on this thread: the rows shared out, nothing in the background.
     PooledWater shared{WorkerPool{2, runOneAfterAnother}};
@@ -357,7 +358,7 @@ TEST(WaterWithWorkers, EveryPoolLeavesWhatOneWorkerLeaves) {
 // With the source slot next to the target, a row's reads may take texels that earlier rows of
 // the same step wrote: the worker makes the rows in order and the caller takes none.
 TEST(WaterWithWorkers, RowsThatMayReadTheTargetAreMadeInOrder) {
-    WorkerThreads threads(2);
+    WorkerThreads threads(2, WorkerThreads::startThread, quietMachine);
     PooledWater alone{WorkerPool{}};
     PooledWater behind{threads.pool()};
     for (PooledWater* rig : {&alone, &behind}) {
@@ -376,7 +377,7 @@ TEST(WaterWithWorkers, RowsThatMayReadTheTargetAreMadeInOrder) {
 // The bounds kept on the fields' heights hold after every step, with drops landing in either
 // field and whichever pool makes the wave: they decide whether rows may be made in any order.
 TEST(WaterWithWorkers, HeightBoundsHoldForBothFields) {
-    WorkerThreads threads(2);
+    WorkerThreads threads(2, WorkerThreads::startThread, quietMachine);
     PooledWater rigs[] = {PooledWater{WorkerPool{}}, PooledWater{WorkerPool{2, runOneAfterAnother}},
                           PooledWater{threads.pool()}};
     auto largest = [](const int32_t* field) {

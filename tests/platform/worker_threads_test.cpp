@@ -11,15 +11,9 @@
 #include <vector>
 
 #include "platform/threads/worker_threads.h"
+#include "support/quiet_machine.h"
 
 namespace {
-
-// The count of threads ready to run on a machine with nothing else running: the pools below share
-// out however busy the machine running the tests is.
-bool quietMachine(int32_t& runnable) {
-    runnable = 0;
-    return true;
-}
 
 // How often each part was done, and on which threads.
 struct Tally {

@@ -10,6 +10,7 @@
 #include "support/standard_files.h"
 #include "run/demo.h"
 #include "support/data_fixture.h"
+#include "support/quiet_machine.h"
 
 // AddressSanitizer brings its own allocator; the counting replacements below are left out there.
 #if defined(__SANITIZE_ADDRESS__)
@@ -128,7 +129,7 @@ TEST(FrameAllocation, DrawsTheWholeSequenceWithoutAllocatingOrOpeningFiles) {
     ScopedWorkingDirectory cwd(runDir.string());
 
     // Drawn by worker threads, which are made before the frames and only woken during them.
-    WorkerThreads workers(2);
+    WorkerThreads workers(2, WorkerThreads::startThread, quietMachine);
     auto demo = std::make_unique<Demo>();
     demo->platform.workers = workers.pool();
     realFiles = standardFileAccess();
