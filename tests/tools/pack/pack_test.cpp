@@ -134,6 +134,45 @@ TEST(Pack, RefusesDamagedPacks) {
     EXPECT_EQ(entries[1].name, "b/c");
 }
 
+// A pack holds up to 4096 entries: the writer and the reader both take exactly that many and
+// refuse one more.
+TEST(Pack, TakesExactlyItsEntryLimit) {
+    const struct {
+        uint32_t count;
+        bool taken;
+    } cases[] = {{pack::maxEntries, true}, {pack::maxEntries + 1, false}};
+    for (const auto& c : cases) {
+        std::vector<pack::Entry> entries;
+        std::vector<std::pair<std::string, uint32_t>> index;
+        for (uint32_t i = 0; i < c.count; ++i) {
+            entries.push_back({"f" + std::to_string(i), {uint8_t(i)}});
+            index.emplace_back(entries.back().name, 1);
+        }
+        Bytes packed;
+        std::string why;
+        EXPECT_EQ(pack::write(entries, packed, why), c.taken) << c.count;
+        if (!c.taken) {
+            EXPECT_EQ(why, "more than 4096 files");
+        }
+
+        // The reader, on a pack written byte by byte (the writer makes none past the limit).
+        const Bytes raw = gzipOf(rawPack(c.count, index, c.count));
+        std::vector<pack::Entry> back;
+        why.clear();
+        EXPECT_EQ(pack::read(raw.data(), raw.size(), back, why), c.taken) << c.count << " " << why;
+        if (!c.taken) {
+            EXPECT_EQ(why, "more than 4096 files");
+            continue;
+        }
+        ASSERT_EQ(back.size(), c.count);
+        EXPECT_EQ(back.back().name, entries.back().name);
+        EXPECT_EQ(back.back().bytes, Bytes{0x41});
+        ASSERT_TRUE(pack::read(packed.data(), packed.size(), back, why)) << why;
+        ASSERT_EQ(back.size(), c.count);
+        EXPECT_EQ(back.back().bytes, entries.back().bytes);
+    }
+}
+
 class PackTool : public testing::Test {
 protected:
     void SetUp() override { root = makeTempDirectory(); }
