@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "capture_support.h"
+#include "ground/loop_variants.h"
+#include "support/child_process.h"
 #include "platform/threads/worker_threads.h"
 
 // Test names and messages show a loop set by its name.
@@ -68,30 +70,16 @@ std::map<std::string, GoldenRun> readGoldenList() {
 // on a two-core machine would do as well; any count must give the same frames).
 int32_t severalWorkers() { return std::max(workersFromEnvironment(), 2); }
 
-void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet(),
-                       const std::function<std::thread(std::function<void()>)>& makeThread = {},
-                       const std::function<bool(int32_t&)>& readRunnable = {}) {
+// The log of a whole run at `ticks` a frame compared with the list's run at those ticks; `drawn`
+// says how it was drawn, for the report.
+void expectListedFrames(const std::string& ticks, const std::vector<LogLine>& log, const std::string& drawn) {
     std::map<std::string, GoldenRun> runs = readGoldenList();
     ASSERT_TRUE(runs.count(ticks)) << goldenList << " has no run at ticks " << ticks << ". " << regenerateHint;
     const GoldenRun& golden = runs[ticks];
     ASSERT_FALSE(golden.listed.empty());
-
-    CaptureOptions options;
-    options.runDir = TUNNEL_RUN_DIR;
-    options.quiet = true;
-    options.workers = workers;
-    options.loops = loops;
-    options.loopsGiven = true;
-    options.makeThread = makeThread;
-    options.readRunnable = readRunnable;
-    ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
-    // In this test program's private folder: tests running side by side may capture the same run.
-    options.logPath = testing::TempDir() + "golden_ticks_" + ticks + "_workers_" + std::to_string(workers) + "_" +
-                      loopSetName(loops) + ".tsv";
-    ASSERT_EQ(captureInProcess(options), 0);
-    std::vector<LogLine> log = readLog(options.logPath);
-    std::remove(options.logPath.c_str());
     ASSERT_FALSE(log.empty());
+    float frameTicks = 0.0f;
+    ASSERT_TRUE(parseTickValue(ticks.c_str(), frameTicks));
 
     // The run ends once its last part has been on screen for 5 s of virtual time.
     const LogLine& last = log.back();
@@ -100,9 +88,9 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
     while (firstOfLast > 0 && log[firstOfLast - 1].partNumber == 10.0) --firstOfLast;
     double shownTicks = 0.0;
     for (size_t i = firstOfLast + 1; i < log.size(); ++i) shownTicks += log[i].frameTicks;
-    shownTicks += options.ticks;  // the last frame stays until the next would be drawn
+    shownTicks += frameTicks;  // the last frame stays until the next would be drawn
     EXPECT_GE(shownTicks, 250.0);
-    EXPECT_LT(shownTicks - options.ticks, 250.0);
+    EXPECT_LT(shownTicks - frameTicks, 250.0);
 
     int mismatches = 0;
     std::ostringstream report;
@@ -124,10 +112,29 @@ void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops 
                    << hexHash(expected.hash) << "\n";
         }
     }
-    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " with " << workers << " workers and the "
-                             << loopSetName(loops) << " loops the frames differ from "
-                             << goldenList << ":\n"
-                             << report.str() << regenerateHint;
+    EXPECT_EQ(mismatches, 0) << "At ticks " << ticks << " " << drawn << " the frames differ from " << goldenList
+                             << ":\n" << report.str() << regenerateHint;
+}
+
+void compareWithGolden(const std::string& ticks, int32_t workers, LoopSet loops = widestLoopSet(),
+                       const std::function<std::thread(std::function<void()>)>& makeThread = {},
+                       const std::function<bool(int32_t&)>& readRunnable = {}) {
+    CaptureOptions options;
+    options.runDir = TUNNEL_RUN_DIR;
+    options.quiet = true;
+    options.workers = workers;
+    options.loops = loops;
+    options.loopsGiven = true;
+    options.makeThread = makeThread;
+    options.readRunnable = readRunnable;
+    ASSERT_TRUE(parseTickValue(ticks.c_str(), options.ticks));
+    // In this test program's private folder: tests running side by side may capture the same run.
+    options.logPath = testing::TempDir() + "golden_ticks_" + ticks + "_workers_" + std::to_string(workers) + "_" +
+                      loopSetName(loops) + ".tsv";
+    ASSERT_EQ(captureInProcess(options), 0);
+    const std::vector<LogLine> log = readLog(options.logPath);
+    std::remove(options.logPath.c_str());
+    expectListedFrames(ticks, log, "with " + std::to_string(workers) + " workers and the " + loopSetName(loops) + " loops");
 }
 
 // Every set of inner loops draws the listed frames; a set this processor cannot run is skipped
@@ -190,6 +197,26 @@ TEST(GoldenFrames, PoolsTurningCrowdedAndCalmDrawTheSameFrames) {
     });
     EXPECT_GT(*readings, 12) << "the pool should have read the count all through the run";
 }
+
+#if TUNNEL_X86_LOOPS && defined(__x86_64__) && !TUNNEL_SANITIZE
+// The AVX2 loops on an emulated processor with AVX2 and without AVX-512 (qemu's Haswell) draw the
+// listed frames: a processor with AVX-512 would run an AVX-512 instruction slipped into them as
+// well. (The sanitizers' shadow memory cannot be laid out under qemu.)
+TEST(GoldenFrames, Avx2LoopsDrawTheListedFramesOnAProcessorWithoutAvx512) {
+    const std::string log = testing::TempDir() + "golden_avx2_without_avx512.tsv";
+    ChildOptions emulated;
+    emulated.directory = testing::TempDir();  // where a failing run's core would go
+    const ChildResult run =
+        runChild({"qemu-x86_64", "-cpu", "Haswell", std::string(TUNNEL_RUN_DIR) + "/tunnel-capture", "--dir",
+                  TUNNEL_RUN_DIR, "--quiet", "--ticks", "5", "--workers", "1", "--loops", "avx2", "--log", log},
+                 emulated);
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.status << ": " << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<LogLine> logged = readLog(log);
+    std::remove(log.c_str());
+    expectListedFrames("5", logged, "with the avx2 loops on qemu's Haswell");
+}
+#endif
 
 // On an uneven schedule (long and zero-tick frames, part changes mid-frame, the water and the
 // bands' balance changing all the time) several workers log exactly what one does.
