@@ -4,10 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <csignal>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/child_process.h"
 #include "support/data_fixture.h"
@@ -194,6 +197,50 @@ TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
     std::string text((std::istreambuf_iterator<char>(geometry)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("WIDTH=960\n"), std::string::npos) << text;
     EXPECT_NE(text.find("HEIGHT=600\n"), std::string::npos) << text;
+}
+
+// Under a limit of two threads the sound keeps its thread and drawing takes the main one: the
+// music is heard (SDL's disk driver writes what is played) and the demo goes on drawing, saying
+// once that it draws with one thread. The limit binds a user of its own, the test process's id
+// above 2^30, so that no other process counts against it; the dummy display takes no key, so the
+// run is ended by a signal once a second of music has been played.
+TEST(DemoUnderAProcessLimit, TwoThreadsPlayTheMusicAndDraw) {
+    if (geteuid() != 0) GTEST_SKIP() << "a user of its own for the limit needs root";
+    // The demo's user reads the run directory and writes its sound into a folder open to it.
+    std::string folder = std::string(TUNNEL_BINARY_DIR) + "/two-threads-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    fs::permissions(folder, fs::perms::all);
+    const std::string user = std::to_string((1u << 30) + static_cast<unsigned>(getpid()));
+    // Waits for music (a sample that is not silence), then for a second more of it, and ends the
+    // demo; the status is the demo's own where it ended first.
+    const std::string script =
+        "\"$@\" & demo=$!\n"
+        "sound=\"$SDL_DISKAUDIOFILE\"\n"
+        "until [ -n \"$(tr -d '\\0' 2>/dev/null < \"$sound\" | head -c 1)\" ] || ! kill -0 $demo 2>/dev/null; do sleep 0.1; done\n"
+        "heard=$(stat -c %s \"$sound\" 2>/dev/null || echo 0)\n"
+        "while kill -0 $demo 2>/dev/null && [ $(stat -c %s \"$sound\") -lt $((heard + 176400)) ]; do sleep 0.1; done\n"
+        "kill -TERM $demo\n"
+        "wait $demo 2>/dev/null\n";  // the status, without the shell's word for the signal
+    ChildOptions options;
+    options.directory = TUNNEL_RUN_DIR;
+    options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", folder + "/sound.raw"}};
+    const ChildResult run = runChild({"sh", "-c", script, "sh", "setpriv", "--reuid=" + user, "--regid=" + user,
+                                      "--clear-groups", "prlimit", "--nproc=2", TUNNELDEMO_PATH},
+                                     options);
+    std::error_code error;
+    const uintmax_t written = fs::file_size(folder + "/sound.raw", error);
+    const uintmax_t soundBytes = error ? 0 : written;
+    removeTree(folder);
+    EXPECT_TRUE(run.exited) << "the run did not end in time: " << run.err;
+    EXPECT_EQ(run.status, 128 + SIGTERM) << "the demo ended on its own before a second of music: " << run.err;
+    EXPECT_GE(soundBytes, 176400u) << "no second of sound was played";
+    // SDL's disk driver announces itself; the demo's own output is the one line.
+    std::istringstream lines(run.err);
+    std::vector<std::string> own;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("CRITICAL: ", 0) != 0) own.push_back(line);
+    ASSERT_EQ(own.size(), 1u) << run.err;
+    EXPECT_EQ(own[0].rfind("drawing with one thread: no other thread could be started (", 0), 0u) << run.err;
 }
 
 // The demo command looks for a display before it installs or builds anything. Run from a copy
