@@ -70,6 +70,7 @@ export class PageSound {
     this.pending = false; // play() was asked for before the worklet was ready
     this.told = null; // the module's position in seconds and the audio clock's time of it, as last told
     this.startedAt = null; // the audio clock's time of the module's start, once told
+    this.clockRead = 0; // the audio clock's last reading: it never goes back
     this.urls = [];
     // Settles once the worklet has read the module and the output runs, or the player has
     // failed: the frames start then, so that the pictures never run ahead of the music.
@@ -207,12 +208,14 @@ export class PageSound {
 
   // The context time being heard now: the output's own timestamp carried forward to this moment,
   // but never past what has been rendered less the output's latency (a starved audio thread
-  // stalls the rendering while the timestamp would run on).
+  // stalls the rendering while the timestamp would run on), and never back: a fresh timestamp
+  // can put it a little behind the last reading.
   audioClock() {
     const rendered = this.context.currentTime - (this.context.outputLatency || 0);
     const stamp = this.context.getOutputTimestamp?.();
-    if (!stamp || !(stamp.performanceTime > 0)) return rendered;
-    return Math.min(rendered, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
+    const now = !stamp || !(stamp.performanceTime > 0) ? rendered : Math.min(rendered, stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000);
+    this.clockRead = Math.max(this.clockRead, now);
+    return this.clockRead;
   }
 
   // The music's position in seconds where it is being heard: the last position told, moved on by

@@ -384,6 +384,102 @@ test('with the player held back 6 s on the way, the music keeps time with the pi
   assert.deepEqual(record.errors, []);
 });
 
+test("the page's audio clock carries the output's timestamp forward, never past what is rendered, never back", async () => {
+  const { PageSound } = await import(path.resolve(dist, 'sound.js'));
+  const sound = new PageSound(() => {});
+  // Each reading: the context's time and output latency, its output timestamp (context time and
+  // display clock in ms; none while the output has given none) and the display clock, then the
+  // clock the page reads.
+  const readings = [
+    { what: 'the timestamp carried forward', currentTime: 1.032, latency: 0.032, stamp: [0.99, 1000], now: 1005, clock: 0.995 },
+    { what: 'a fresh timestamp a little behind', currentTime: 1.04, latency: 0.032, stamp: [0.9935, 1006], now: 1006, clock: 0.995 },
+    { what: 'the timestamp running on while the rendering stalls', currentTime: 1.04, latency: 0.032, stamp: [1.0, 1006], now: 1036, clock: 1.008 },
+    { what: 'no timestamp: the rendered time', currentTime: 1.05, latency: 0.032, stamp: [0, 0], now: 1040, clock: 1.018 },
+  ];
+  const wall = Object.getOwnPropertyDescriptor(performance, 'now');
+  try {
+    for (const reading of readings) {
+      const [contextTime, performanceTime] = reading.stamp;
+      sound.context = { currentTime: reading.currentTime, outputLatency: reading.latency, getOutputTimestamp: () => ({ contextTime, performanceTime }) };
+      performance.now = () => reading.now;
+      assert.ok(Math.abs(sound.audioClock() - reading.clock) < 1e-9, `${reading.what}: ${sound.audioClock()}, not ${reading.clock}`);
+    }
+  } finally {
+    if (wall) Object.defineProperty(performance, 'now', wall);
+    else delete performance.now;
+  }
+});
+
+test('with the CPU slowed six times, the music position follows the audio clock within a frame, never ahead', async () => {
+  // Every position the player tells, with the audio clock's time it gives for it.
+  const { page, record, context } = await openPage(dist, {
+    init: () => {
+      window.positionsTold = [];
+      const Node = window.AudioWorkletNode;
+      window.AudioWorkletNode = class extends Node {
+        constructor(...given) {
+          super(...given);
+          this.port.addEventListener('message', (message) => {
+            if (message.data?.cmd === 'pos') positionsTold.push(message.data.time);
+          });
+        }
+      };
+    },
+  });
+  const cdp = await context.newCDPSession(page);
+  await waitForState(page, 'ready');
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 6 });
+  try {
+    await page.mouse.click(500, 350);
+    await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.musicStartedAt !== null, null, { timeout: 60000 });
+    // Each display frame, in one turn of the page's thread: the position the page reports, with
+    // the audio clock as the page reads it (the output's timestamp carried forward, never past what
+    // has been rendered) just before and just after, since the player's start on that clock; and
+    // the context's own clock less the output's latency, which moves in whole output buffers.
+    const samples = await page.evaluate(
+      (ms) =>
+        new Promise((resolve) => {
+          const taken = [];
+          const until = performance.now() + ms;
+          const take = (time) => {
+            const sound = tunnelDemo.sound;
+            const before = sound.audioClock();
+            const position = sound.position;
+            const after = sound.audioClock();
+            const rendered = sound.context.currentTime - (sound.context.outputLatency || 0);
+            const since = (clock) => Math.max(0, clock - sound.startedAt);
+            taken.push({ position, before: since(before), after: since(after), clock: after, rendered });
+            if (time < until) requestAnimationFrame(take);
+            else resolve(taken);
+          };
+          requestAnimationFrame(take);
+        }),
+      5000,
+    );
+    // One frame is a display frame at 60 Hz, the page's rate here when the CPU is not slowed (the
+    // frames thin out when it is, which must not let the music drift further).
+    const frame = 1 / 60;
+    const range = (values) => {
+      const sorted = values.map((seconds) => seconds * 1000).sort((a, b) => a - b);
+      return `${sorted[sorted.length >> 1].toFixed(2)} ms (median; ${sorted[0].toFixed(2)} to ${sorted.at(-1).toFixed(2)})`;
+    };
+    console.log(
+      `# at CPU throttling 6, ${samples.length} display frames in 5 s: the music position is ${range(samples.map((sample) => sample.position - sample.after))} ` +
+        `off the audio clock, which is ${range(samples.map((sample) => sample.clock - sample.rendered))} off the context's own`,
+    );
+    assert.ok(samples.at(-1).position - samples[0].position > 4, 'the music plays throughout');
+    const faults = samples.filter(({ position, before, after }, i) => position > after + 1e-6 || position < before - frame || position < (samples[i - 1]?.position ?? 0));
+    assert.deepEqual(faults, [], 'a position ahead of the audio clock, more than a frame behind it, or going back');
+    // The player tells its position a few times a second, not after every block it renders.
+    const told = await page.evaluate(() => positionsTold);
+    const gaps = told.slice(1).map((time, i) => time - told[i]);
+    assert.ok(told.length >= 10 && Math.min(...gaps) >= 0.2, `positions told at ${told.map((time) => time.toFixed(3))}`);
+  } finally {
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  }
+  assert.deepEqual(record.errors, []);
+});
+
 // Screens as phones and desktops have them: CSS size and device pixel ratio (m: a phone), each a
 // whole number of device pixels across and down as a real screen is. Every demo pixel must be a
 // whole square of device pixels at each.
