@@ -606,14 +606,15 @@ test("at a screen's own ratio, not emulated, each demo pixel is a whole square o
   }
 });
 
-test('the browser keeps its keys: they neither start nor end the demo, and none is prevented', async () => {
-  const { page, record } = await openPage(dist, {
+test('the browser keeps its keys: they neither start nor end the demo, none is prevented, and the browser acts on them', async () => {
+  const { page, record, context } = await openPage(dist, {
     init: () => {
       // Whether the page prevented each key's default action, once the key's handlers have run.
       window.keysSeen = [];
       addEventListener('keydown', (event) => setTimeout(() => keysSeen.push([event.key, event.defaultPrevented])));
     },
   });
+  const cdp = await context.newCDPSession(page);
   // Reload, zoom, find, the address bar, quit, focus, help, developer tools, fullscreen, sound and media.
   const browserKeys = ['Control+KeyR', 'F5', 'Control+Equal', 'Control+Minus', 'Control+Digit0', 'Control+KeyF', 'Alt+KeyD', 'Meta+KeyQ',
     'Tab', 'Shift+Tab', 'F1', 'F11', 'F12', 'AudioVolumeUp', 'AudioVolumeMute', 'MediaPlayPause', 'MediaTrackNext', 'Shift', 'Control', 'Alt'];
@@ -625,15 +626,61 @@ test('the browser keeps its keys: they neither start nor end the demo, and none 
     assert.equal(seen.length, browserKeys.length + browserKeys.filter((key) => key.includes('+')).length, JSON.stringify(seen));
     return seen.filter(([, prevented]) => prevented);
   };
+  // A key as a keyboard sends it: the browser's shortcuts go by the key's native code, which the
+  // keys above lack (the browser passes those to the page only). The page sees it first, and the
+  // browser acts on it only if the page has not prevented it.
+  const pressAsKeyboard = async ({ key, code, keyCode, ctrl = false }) => {
+    for (const type of ['rawKeyDown', 'keyUp']) {
+      await cdp.send('Input.dispatchKeyEvent', { type, key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode, modifiers: ctrl ? 2 : 0 });
+    }
+  };
+  const running = () => page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 2, null, { timeout: 30000 });
+  const pages = () => record.answers.filter((answer) => answer.path === '/' || answer.path === '/index.html').length;
+
   await waitForState(page, 'ready');
   assert.deepEqual(await pressAll(), [], 'a browser key was prevented before the start');
   assert.equal((await status(page)).state, 'ready', 'a browser key started the demo');
   await page.mouse.click(500, 350);
-  await page.waitForFunction(() => tunnelDemo.state === 'running' && tunnelDemo.frames > 2, null, { timeout: 30000 });
+  await running();
   assert.deepEqual(await pressAll(), [], 'a browser key was prevented while running');
   await page.waitForTimeout(200);
   assert.equal((await status(page)).state, 'running', 'a browser key ended the demo');
+
+  // Zooming in, out and back while it runs: the ratio changes, while the picture keeps the
+  // window's device pixels (1000x700, 3x) and the run goes on.
+  const zooms = [
+    { key: '=', code: 'Equal', keyCode: 187, ratio: 1.1 },
+    { key: '-', code: 'Minus', keyCode: 189, ratio: 1 },
+    { key: '-', code: 'Minus', keyCode: 189, ratio: 0.9 },
+    { key: '0', code: 'Digit0', keyCode: 48, ratio: 1 },
+  ];
+  for (const zoom of zooms) {
+    await pressAsKeyboard({ ...zoom, ctrl: true });
+    const settled = (ratio) => Math.abs(devicePixelRatio - ratio) < 0.01 && tunnelDemo.placed.across === 1000 && tunnelDemo.placed.down === 700;
+    await page.waitForFunction(settled, zoom.ratio, { timeout: 5000 }).catch(() => {});
+    const [ratio, placed] = await page.evaluate(() => [devicePixelRatio, tunnelDemo.placed]);
+    assert.ok(Math.abs(ratio - zoom.ratio) < 0.01, `Ctrl+${zoom.key}: the ratio is ${ratio}, not ${zoom.ratio}`);
+    assert.deepEqual([placed.across, placed.down, placed.scale], [1000, 700, 3], `Ctrl+${zoom.key} at ratio ${ratio}`);
+  }
+  const frames = (await status(page)).frames;
+  await page.waitForFunction((before) => tunnelDemo.frames > before + 10, frames, { timeout: 10000 });
+  assert.equal((await status(page)).state, 'running', 'zooming ended the demo');
+
+  // Ctrl+R while it runs, then F5 at the prompt: each asks the server for the page again, which
+  // loads afresh and offers the start.
+  for (const reload of [{ key: 'r', code: 'KeyR', keyCode: 82, ctrl: true }, { key: 'F5', code: 'F5', keyCode: 116 }]) {
+    const before = pages();
+    const loaded = page.waitForEvent('load', { timeout: 10000 }).catch(() => null);
+    await pressAsKeyboard(reload);
+    assert.ok(await loaded, `${reload.ctrl ? 'Ctrl+' : ''}${reload.key} did not reload the page`);
+    assert.equal(pages(), before + 1, `${reload.key}: the server was asked for the page again`);
+    await waitForState(page, 'ready');
+    assert.equal((await status(page)).frames, 0);
+  }
+
   // A key of the demo's ends it, its default prevented.
+  await page.mouse.click(500, 350);
+  await running();
   await page.keyboard.press('KeyA');
   await waitForState(page, 'ended', 10000);
   assert.deepEqual(await page.evaluate(() => keysSeen.at(-1)), ['a', true]);
