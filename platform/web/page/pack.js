@@ -64,25 +64,29 @@ export async function readPack(bytes) {
   const count = view.getUint32(8, true);
   if (count > maxEntries) throw new PackError('more than 4096 files');
 
+  // Every field of the index is taken through take(), which refuses a read past the bytes held, so
+  // no length or size in the index can move a read outside them.
+  let at = headerBytes;
+  const take = (length) => {
+    if (raw.length - at < length) throw new PackError('the index is cut short');
+    at += length;
+    return at - length;
+  };
   const index = [];
   const names = new Set();
   const decoder = new TextDecoder('utf-8', { fatal: true });
-  let at = headerBytes;
   let total = 0;
   for (let i = 0; i < count; ++i) {
-    if (raw.length - at < 2) throw new PackError('the index is cut short');
-    const length = view.getUint16(at, true);
-    at += 2;
-    if (length > maxNameBytes || raw.length - at < length + 4) throw new PackError('the index is cut short');
+    const length = view.getUint16(take(2), true);
+    if (length > maxNameBytes) throw new PackError('the index is cut short');
+    const nameAt = take(length);
     let name = '';
     try {
-      name = decoder.decode(raw.subarray(at, at + length));
+      name = decoder.decode(raw.subarray(nameAt, nameAt + length));
     } catch {
       // Not UTF-8: refused below as a bad name.
     }
-    at += length;
-    const size = view.getUint32(at, true);
-    at += 4;
+    const size = view.getUint32(take(4), true);
     if (!validName(name) || names.has(name)) throw new PackError(`entry ${i} has a bad or repeated name`);
     names.add(name);
     index.push([name, size]);

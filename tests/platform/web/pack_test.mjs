@@ -58,6 +58,10 @@ test('damaged packs are refused with a reason', async () => {
     ['more entries than the index holds', gzip(rawPack({ count: 3, index: [['a', 1]], dataBytes: 1 }))],
     ['a huge count', gzip(rawPack({ count: 0xffffffff, index: [], dataBytes: 0 }))],
     ['a name running past the end', gzip(Buffer.concat([rawPack({ count: 1, index: [], dataBytes: 0 }), Buffer.from([0xff, 0xff, 0x61])]))],
+    ['a short name running past the end', gzip(Buffer.concat([rawPack({ count: 1, index: [], dataBytes: 0 }), Buffer.from([3, 0, 0x61])]))],
+    ['a size cut short after the name', gzip(Buffer.concat([rawPack({ count: 1, index: [], dataBytes: 0 }), Buffer.from([1, 0, 0x61, 1, 0])]))],
+    ['a size cut short after an entry', gzip(Buffer.concat([rawPack({ count: 2, index: [['a', 0]], dataBytes: 0 }), Buffer.from([1, 0, 0x62, 0])]))],
+    ['a length cut short', gzip(Buffer.concat([rawPack({ count: 2, index: [['a', 0]], dataBytes: 0 }), Buffer.from([1])]))],
     ['an unsafe name', gzip(rawPack({ index: [['../a', 1]], dataBytes: 1 }))],
     ['a repeated name', gzip(rawPack({ index: [['a', 1], ['a', 1]], dataBytes: 2 }))],
   ];
