@@ -102,7 +102,9 @@ bool waitFor(int pid, const char* program, const std::string& outputPath, const 
     }
     const std::string said = firstLine(outputPath);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && (said.empty() || outputIsAnswer)) return true;
-    if (WIFEXITED(status))
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        why = std::string(program) + " reported an error while " + step;
+    else if (WIFEXITED(status))
         why = std::string(program) + " failed while " + step + " (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     else
         why = std::string(program) + " was ended by a signal while " + step;
@@ -154,6 +156,12 @@ std::string withOutputExtension(const VideoEncoder& video, const char* name) {
 }
 std::string joinedPath(const VideoEncoder& video) { return withOutputExtension(video, "video"); }
 
+// A failure of the video's making, naming the user's file.
+bool videoFailed(const VideoEncoder& video, std::string& why) {
+    why = video.outputPath + ": cannot be written: " + why;
+    return false;
+}
+
 // Removes the private folder, which this run made, with everything in it.
 void removeWorkDir(VideoEncoder& video) {
     if (video.workDir.empty()) return;
@@ -189,7 +197,7 @@ bool containerWorks(const VideoEncoder& video, std::string& why) {
 bool playable(const VideoEncoder& video, std::string& why) {
     std::vector<std::string> args = {ffprobeProgram, "-v", "error", "-show_entries", "stream=codec_type",
                                      "-of", "csv=p=0", joinedPath(video)};
-    if (!runStep(video, args, "checking the video", why, true)) return false;
+    if (!runStep(video, args, "checking the video", why, true)) return videoFailed(video, why);
     std::ifstream listed(stepOutputPath(video));
     std::string kinds((std::istreambuf_iterator<char>(listed)), std::istreambuf_iterator<char>());
     if (kinds.find("video") != std::string::npos && kinds.find("audio") != std::string::npos) return true;
@@ -235,7 +243,7 @@ bool startVideo(VideoEncoder& video, const std::string& outputPath, int scale, s
     std::signal(SIGPIPE, SIG_IGN);
     if (spawn(args, encoderOutputPath(video), &video.pipe, video.pid, why)) return true;
     removeWorkDir(video);
-    return false;
+    return videoFailed(video, why);
 }
 
 bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count, std::string& why) {
@@ -250,7 +258,7 @@ bool sendVideoFrames(VideoEncoder& video, const uint16_t* pixels, int64_t count,
             why = std::string("cannot send pictures to ffmpeg: ") + std::strerror(errno);
             const std::string said = firstLine(encoderOutputPath(video));
             if (!said.empty()) why += ": " + said;
-            return false;
+            return videoFailed(video, why);
         }
     }
     return true;
@@ -261,13 +269,15 @@ bool finishVideo(VideoEncoder& video, const std::string& wavPath, std::string& j
     video.pipe = -1;
     int pid = video.pid;
     video.pid = -1;
-    if (!waitFor(pid, ffmpegProgram, encoderOutputPath(video), "encoding the pictures", why)) return false;
+    if (!waitFor(pid, ffmpegProgram, encoderOutputPath(video), "encoding the pictures", why))
+        return videoFailed(video, why);
     std::vector<std::string> args = {
         ffmpegProgram, "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
         "-i", picturesPath(video), "-i", wavPath,
         "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
         "-movflags", "+faststart", joinedPath(video)};
-    if (!runStep(video, args, "adding the music", why) || !playable(video, why)) return false;
+    if (!runStep(video, args, "adding the music", why)) return videoFailed(video, why);
+    if (!playable(video, why)) return false;
     joined = joinedPath(video);
     return true;
 }

@@ -585,4 +585,38 @@ TEST(CaptureVideo, AFailedRunLeavesTheUsersFilesAsTheyWere) {
     EXPECT_EQ(entries(folder), (std::vector<std::string>{"fifo.mp4", "folder.mp4", "link.mp4", "movie.mp4", "victim.mp4"}));
 }
 
+// Under a small limit of open files ffmpeg fails at some step (at one limit, after writing the
+// whole video, when it cannot open the file again to move its index, and still with status 0).
+// From the smallest limit up to the first that makes the video, every run ends with one line,
+// the old video whole and nothing left beside it; or with the new video in its place.
+TEST(CaptureVideo, TooFewOpenFilesEndWithOneLineAndKeepTheOldVideo) {
+    DataFixture data;
+    requireFfmpeg();
+    const std::string folder = freshDirectory("few_open_files");
+    const std::string movie = folder + "/movie.mp4";
+    bool videoFailed = false;  // a run that failed while making the video, not before
+    bool made = false;
+    for (int limit = 3; limit <= 64 && !made; ++limit) {
+        SCOPED_TRACE("at most " + std::to_string(limit) + " open files");
+        std::ofstream(movie) << "last week's capture";
+        std::vector<std::string> command = {"prlimit", "--nofile=" + std::to_string(limit)};
+        for (const std::string& word : captureCommand(data, {"--frames", "5", "--video", movie})) command.push_back(word);
+        const ChildResult run = runChild(command, {});
+        ASSERT_TRUE(run.exited) << "ended by signal " << run.status << ": " << run.err;
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"movie.mp4"});
+        if (run.status == 0) {
+            made = true;
+            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(probe(movie, "v:0", "codec_type", false), "video");
+            EXPECT_EQ(probe(movie, "a:0", "codec_type", false), "audio");
+            continue;
+        }
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(readText(movie), "last week's capture");
+        if (run.err.find(movie + ": ") != std::string::npos) videoFailed = true;
+    }
+    EXPECT_TRUE(made) << "no limit up to 64 open files let the video be made";
+    EXPECT_TRUE(videoFailed) << "no limit made the video's making fail";
+}
+
 }  // namespace
