@@ -40,8 +40,11 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
         command.push_back(preload);
     }
     if (options.oneProcess) {
+        // As nobody, keeping only the right to pass file permissions, so that it still reads and
+        // writes the test's private folder; the limit binds every user but root.
         if (geteuid() == 0)
-            command.insert(command.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+            command.insert(command.end(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                           "--inh-caps=+dac_override", "--ambient-caps=+dac_override"});
         command.insert(command.end(), {"prlimit", "--nproc=1"});
     }
     command.insert(command.end(), argv.begin(), argv.end());

@@ -20,7 +20,7 @@ struct ChildOptions {
     std::vector<std::string> preloads;                           // LD_PRELOAD entries
     bool stdoutWithoutReader = false;   // standard output is a pipe nobody reads (EPIPE)
     // Under a limit of one process for its user, so that it can make no thread: run as nobody
-    // when the test runs as root, whom the limit does not bind.
+    // when the test runs as root, whom the limit does not bind, still reaching the test's files.
     bool oneProcess = false;
 };
 

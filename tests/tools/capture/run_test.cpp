@@ -438,11 +438,7 @@ TEST(CaptureRunDeathTest, BadDataEndsWithTheDemosStatus) {
 // A process that may make no thread draws on its own thread alone: the frames of one worker, one
 // line on standard error saying so, and status 0.
 TEST(CaptureRun, WithoutThreadsTheRunDrawsWithOneAndEndsWell) {
-    // The run may be another user's, who reads the run directory but may not enter a private
-    // temporary folder: the log goes to a folder of its own in the build tree, removed after.
-    std::string folder = std::string(TUNNEL_BINARY_DIR) + "/one-process-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    fs::permissions(folder, fs::perms::all);
+    const std::string folder = freshDirectory("one_process");
     CaptureOptions one;
     one.runDir = TUNNEL_RUN_DIR;
     one.quiet = true;
@@ -469,7 +465,6 @@ TEST(CaptureRun, WithoutThreadsTheRunDrawsWithOneAndEndsWell) {
         << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(readText(folder + "/limited.tsv"), readText(one.logPath));
-    removeTree(folder);
 }
 
 TEST(CaptureRunDeathTest, VideoWithoutFfmpegNamesTheProgramBeforeAnyFrame) {
