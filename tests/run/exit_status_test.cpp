@@ -206,10 +206,9 @@ TEST_F(DemoRun, KeyInTheWindowEndsWith0) {
 // run is ended by a signal once a second of music has been played.
 TEST(DemoUnderAProcessLimit, TwoThreadsPlayTheMusicAndDraw) {
     if (geteuid() != 0) GTEST_SKIP() << "a user of its own for the limit needs root";
-    // The demo's user reads the run directory and writes its sound into a folder open to it.
-    std::string folder = std::string(TUNNEL_BINARY_DIR) + "/two-threads-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    fs::permissions(folder, fs::perms::all);
+    // The demo's user keeps the right to pass file permissions (which leaves the limit binding),
+    // so that it writes its sound into the test's private folder.
+    const std::string folder = makeTempDirectory();
     const std::string user = std::to_string((1u << 30) + static_cast<unsigned>(getpid()));
     // Waits for music (a sample that is not silence), then for a second more of it, and ends the
     // demo; the status is the demo's own where it ended first.
@@ -225,7 +224,8 @@ TEST(DemoUnderAProcessLimit, TwoThreadsPlayTheMusicAndDraw) {
     options.directory = TUNNEL_RUN_DIR;
     options.setEnv = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", folder + "/sound.raw"}};
     const ChildResult run = runChild({"sh", "-c", script, "sh", "setpriv", "--reuid=" + user, "--regid=" + user,
-                                      "--clear-groups", "prlimit", "--nproc=2", TUNNELDEMO_PATH},
+                                      "--clear-groups", "--inh-caps=+dac_override", "--ambient-caps=+dac_override",
+                                      "prlimit", "--nproc=2", TUNNELDEMO_PATH},
                                      options);
     std::error_code error;
     const uintmax_t written = fs::file_size(folder + "/sound.raw", error);
