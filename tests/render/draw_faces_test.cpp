@@ -2,7 +2,9 @@
 // and how the rows are shared out between the drawing workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "support/render_scene.h"
 
@@ -197,6 +199,46 @@ TEST(DrawDepthBuckets, PaintsFarToNearAndLowerObjectsLastAtEqualDepth) {
         EXPECT_EQ(scene->pixel(120, 80), at(2));
         EXPECT_EQ(scene->pixel(200, 80), at(3));
         EXPECT_EQ(scene->pixel(10, 10), 0);
+    }
+}
+
+// A pool that does each job's parts on this thread in runs of neighbouring parts, the runs of
+// each job as long as the script says (the last one shorter), as a busy pool might hand them out.
+struct ScriptedRuns {
+    std::vector<int32_t> runLengths;   // one a job, in turn
+    size_t job = 0;
+};
+void runScripted(void* pool, WorkerJob job, void* context, int32_t parts) {
+    auto& script = *static_cast<ScriptedRuns*>(pool);
+    const int32_t length = script.runLengths[script.job++ % script.runLengths.size()];
+    for (int32_t first = 0; first < parts; first += length) job(context, first, std::min(first + length, parts));
+}
+
+// However the three jobs of a sort (projecting, filing, laying out) are cut, one part a call or
+// several, and however the cuts differ from job to job, the drawing order is one worker's.
+TEST(DrawDepthBuckets, EveryCutOfTheSortsJobsGivesOneWorkersOrder) {
+    std::unique_ptr<RenderScene> alone = overlappingSquares();
+    sortFaces(alone->render(), alone->scene());
+    // The faces by their place in the scene's triangles.
+    auto drawOrder = [](RenderScene& scene) {
+        std::vector<ptrdiff_t> order;
+        for (int32_t i = 0; i < scene.render().drawCount; ++i)
+            order.push_back(scene.render().drawOrder[i].face - scene.scene().triangles);
+        return order;
+    };
+    const std::vector<ptrdiff_t> expected = drawOrder(*alone);
+    ASSERT_EQ(expected.size(), 8u);
+    for (int32_t workers : {3, 4}) {
+        for (int32_t project : {1, 2, 4})
+            for (int32_t file : {1, 2, 4})
+                for (int32_t layOut : {1, 2, 4}) {
+                    SCOPED_TRACE(testing::Message() << workers << " workers, runs of " << project << ", " << file
+                                                    << " and " << layOut << " parts");
+                    std::unique_ptr<RenderScene> scene = overlappingSquares();
+                    ScriptedRuns script{{project, file, layOut}};
+                    sortFaces(scene->render(), scene->scene(), WorkerPool{workers, runScripted, &script});
+                    EXPECT_EQ(drawOrder(*scene), expected);
+                }
     }
 }
 
