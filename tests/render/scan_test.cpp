@@ -1,9 +1,12 @@
 // Scan conversion: which rows and columns a projected triangle covers, and how edges are set up.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
+#include "ground/loop_variants.h"
 #include "render/scan.h"
+#include "support/child_process.h"
 #include "support/render_scene.h"
 
 namespace {
@@ -239,5 +242,23 @@ TEST(SetUpEdge, FarApartCornersDoNotOverflowTheStep) {
     EXPECT_EQ(e.rows, 1);
     EXPECT_EQ(e.dx, int64_t{INT32_MAX} - INT32_MIN);
 }
+
+#if TUNNEL_X86_LOOPS && defined(__x86_64__) && !TUNNEL_SANITIZE
+// Every other test here again on an emulated processor with AVX2 and without AVX-512 (qemu's
+// Haswell), where the widest loops are the AVX2 ones: a processor with AVX-512 would also run an
+// AVX-512 instruction slipped into them, with several workers counting their rows' work or alone.
+// (The sanitizers' shadow memory cannot be laid out under qemu.)
+TEST(RenderLoops, TheRenderTestsPassOnAProcessorWithAvx2AndWithoutAvx512) {
+    ChildOptions emulated;
+    emulated.directory = testing::TempDir();  // where a failing run's core would go
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const ChildResult run =
+        runChild({"qemu-x86_64", "-cpu", "Haswell", self, "--gtest_filter=-RenderLoops.*"}, emulated);
+    ASSERT_TRUE(run.exited) << "ended by signal " << run.status << ": " << run.out << run.err;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("[  PASSED  ]"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("[  FAILED  ]"), std::string::npos) << run.out;
+}
+#endif
 
 }  // namespace
