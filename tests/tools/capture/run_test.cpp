@@ -585,6 +585,10 @@ TEST(CaptureVideo, AFailedRunLeavesTheUsersFilesAsTheyWere) {
 // From the smallest limit up to the first that makes the video, every run ends with one line,
 // the old video whole and nothing left beside it; or with the new video in its place.
 TEST(CaptureVideo, TooFewOpenFilesEndWithOneLineAndKeepTheOldVideo) {
+#if TUNNEL_SANITIZE
+    GTEST_SKIP() << "the sanitizers check memory through files of their own (a pipe), so a process short of "
+                    "them reports faults it does not have: the native suite runs this";
+#endif
     DataFixture data;
     requireFfmpeg();
     const std::string folder = freshDirectory("few_open_files");
