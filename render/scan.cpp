@@ -20,9 +20,10 @@ inline int64_t stepOver(int32_t from, int32_t to, int32_t rows) {
     return difference / rows;
 }
 
-}  // namespace
-
-void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band) {
+// setUpEdge's work, built into the triangle's scan: a call an edge costs as much as its
+// bookkeeping.
+[[gnu::always_inline]] inline void setUpEdgeInline(EdgeRecord& edge, const TriangleRecord& triangle, int start,
+                                                   int end, RowBand band) {
     const TriangleCorner& top = triangle.corner[start];
     const TriangleCorner& bottom = triangle.corner[end];
     int32_t ys = top.screenY >> fixedShift;
@@ -58,6 +59,12 @@ void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int 
     edge.du = static_cast<int32_t>(du);
     edge.dv = static_cast<int32_t>(dv);
     edge.dshade = static_cast<int32_t>(dshade);
+}
+
+}  // namespace
+
+void setUpEdge(EdgeRecord& edge, const TriangleRecord& triangle, int start, int end, RowBand band) {
+    setUpEdgeInline(edge, triangle, start, end, band);
 }
 
 namespace {
@@ -225,9 +232,9 @@ void scanTriangle(const TriangleRecord& triangle, EdgeRecord* edges, const SpanS
         std::swap(upperShort, lowerShort);
     }
 
-    if (!flat(longEdge)) setUpEdge(edges[longEdgeRecord], triangle, upper(longEdge), lower(longEdge), band);
-    if (!flat(upperShort)) setUpEdge(edges[upperEdgeRecord], triangle, upper(upperShort), lower(upperShort), band);
-    if (!flat(lowerShort)) setUpEdge(edges[lowerEdgeRecord], triangle, upper(lowerShort), lower(lowerShort), band);
+    if (!flat(longEdge)) setUpEdgeInline(edges[longEdgeRecord], triangle, upper(longEdge), lower(longEdge), band);
+    if (!flat(upperShort)) setUpEdgeInline(edges[upperEdgeRecord], triangle, upper(upperShort), lower(upperShort), band);
+    if (!flat(lowerShort)) setUpEdgeInline(edges[lowerEdgeRecord], triangle, upper(lowerShort), lower(lowerShort), band);
 
     const bool valid0 = edges[longEdgeRecord].rows != missingEdge;
     const bool valid1 = edges[upperEdgeRecord].rows != missingEdge;
