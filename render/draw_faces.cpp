@@ -60,7 +60,6 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
         const Point4& p0 = view[face.vertex0];
         const Point4& p1 = view[face.vertex1];
         const Point4& p2 = view[face.vertex2];
-        const int64_t z0 = truncToInt32(p0.z), z1 = truncToInt32(p1.z), z2 = truncToInt32(p2.z);
 
         // D = -P0 . (P1 x P2) in double; only faces running clockwise on screen have D < 0.
         const double x0 = p0.x, y0 = p0.y, zd0 = p0.z;
@@ -69,6 +68,8 @@ void fileFaces(FaceNode** buckets, uint32_t* counts, const Renderer& render, con
         const double d = (x1 * y0 - x0 * y1) * zd2 + (x0 * zd1 - x1 * zd0) * y2 + (y1 * zd0 - y0 * zd1) * x2;
         if (!(d < 0.0)) continue;
 
+        // The depths only of the faces that face the camera: half of them do not.
+        const int64_t z0 = truncToInt32(p0.z), z1 = truncToInt32(p1.z), z2 = truncToInt32(p2.z);
         if (z0 < nearDepth && z1 < nearDepth && z2 < nearDepth) continue;
 
         const int64_t depth = (z0 + z1 + z2) / 3;
