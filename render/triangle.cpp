@@ -52,9 +52,10 @@ void copyCorner(TriangleRecord& tri, int dst, int src) {
 // when none does.
 void setWrapCorner(TriangleRecord& tri, const MeshTriangle& face) {
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
-    copyCorner(tri, wrapCorner, 0);
+    int corner = 0;
     for (int j = 0; j < 3; ++j)
-        if (vertex[j] == face.anchor) copyCorner(tri, wrapCorner, j);
+        if (vertex[j] == face.anchor) corner = j;
+    copyCorner(tri, wrapCorner, corner);
 }
 
 // One screen coordinate of a camera-space point, 16.16: the centre plus the point scaled by its depth.
