@@ -113,8 +113,11 @@ inline uint16_t* walkSegment(const SpanSource& source, uint16_t* row, uint32_t*&
 // Each segment's walk is built for the side its long edge is on: with the two walkers fixed, the
 // compiler keeps them apart instead of going through a reference chosen at run time.
 template <SpanFiller filler, bool countWork, typename Loops>
-inline void walkRows(const SpanSource& source, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
+inline void walkRows(const SpanSource& triangleSource, uint16_t* row, uint32_t* rowWork, const EdgeRecord& longEdge,
                      const EdgeRecord* const* shortEdges, int segments, bool longEdgeOnLeft) {
+    // A copy of its own, which no pixel loop called can reach: its fields stay at hand through
+    // the rows instead of being read again after each span.
+    const SpanSource source = triangleSource;
     EdgeWalker longSide(longEdge);
     for (int s = 0; s < segments; ++s) {
         EdgeWalker shortSide(*shortEdges[s]);
