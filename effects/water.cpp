@@ -174,6 +174,8 @@ void copyTexels(const WavePass& pass, int row, ReadOf readOf, int32_t lowest, in
             pass.copyRow(rowBank, pass.next + passFirstCell + row * fieldStride, out, readableTexels - rowSource);
             return;
         }
+        // Unrolled, a texel costs its load, its read and its store, without the loop's count.
+#pragma GCC unroll 8
         for (int column = 0; column < fieldStride; ++column) out[column] = rowBank[readOf(column)];
     } else {
         for (int column = 0; column < fieldStride; ++column) {
