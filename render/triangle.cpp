@@ -108,7 +108,11 @@ void clipNearPlane(TriangleRecord& tri) {
     }
 }
 
-void prepareFace(const Renderer& render, const Scene& scene, const SortedFace& sorted, TriangleRecord& tri) {
+namespace {
+
+// prepareFace's work, built into drawFace: a call a face costs more than its bookkeeping.
+[[gnu::always_inline]] inline void prepareFaceInline(const Renderer& render, const Scene& scene,
+                                                     const SortedFace& sorted, TriangleRecord& tri) {
     const MeshTriangle& face = *sorted.face;
     const int32_t* shades = scene.vertexShades;
     const int32_t vertex[3] = {face.vertex0, face.vertex1, face.vertex2};
@@ -139,6 +143,12 @@ void prepareFace(const Renderer& render, const Scene& scene, const SortedFace& s
     setWrapCorner(tri, face);
 }
 
+}  // namespace
+
+void prepareFace(const Renderer& render, const Scene& scene, const SortedFace& sorted, TriangleRecord& tri) {
+    prepareFaceInline(render, scene, sorted, tri);
+}
+
 void prepareSecondTriangle(const Scene& scene, const SortedFace& sorted, TriangleRecord& tri) {
     // The second triangle (a'', a', c): a' moves to slot b, a'' takes slot a.
     const MeshTriangle& face = *sorted.face;
@@ -156,7 +166,7 @@ SpanSource spanSourceOf(const Renderer& render, const uint16_t* textureBank, con
 
 void drawFace(const Renderer& render, const Scene& scene, const uint16_t* textureBank, const SortedFace& sorted,
               TriangleRecord& tri, EdgeRecord* edges, RowBand band, uint32_t* rowWork) {
-    prepareFace(render, scene, sorted, tri);
+    prepareFaceInline(render, scene, sorted, tri);
     const SpanSource source = spanSourceOf(render, textureBank, tri);
     scanTriangle(tri, edges, source, render.renderTarget, band, rowWork);
     if (tri.secondTriangle) {
