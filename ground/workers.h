@@ -30,6 +30,9 @@ struct WorkerPool {
     // while the processors are wanted elsewhere, and while a started job runs); the core asks
     // before every job it cuts up.
     int32_t (*threadsNow)(void* pool) = nullptr;
+    // When the pool has one: a steady clock in nanoseconds, which the core times shared work
+    // with to size the next frame's shares (never to decide what is made).
+    int64_t (*readNanoseconds)() = nullptr;
 };
 
 // Threads to share the next job out over, the caller's included: 1 without a pool, or while the

@@ -164,6 +164,7 @@ struct BandJob {
     const Scene* scene;
     const uint16_t* textureBank;
     ShownRows shown;
+    int64_t (*readNanoseconds)();   // null: the bands are not timed
 };
 
 // The rows two bands share (first >= end when none).
@@ -195,8 +196,22 @@ void drawBands(const BandJob& job, int32_t first, int32_t end) {
     const RowBand band{render.bandStart[first], render.bandStart[end]};
     EdgeRecord edges[3];
     TriangleRecord triangle;
+    const int64_t start = job.readNanoseconds == nullptr ? 0 : job.readNanoseconds();
     drawShownRows(render, *job.scene, job.textureBank, band, job.shown, triangle, edges, rowWork);
-    for (int32_t y = band.first; y < band.end; ++y) render.rowWork[y] = rowWork[y];
+    uint64_t work = 0;
+    for (int32_t y = band.first; y < band.end; ++y) {
+        render.rowWork[y] = rowWork[y];
+        work += uint64_t{rowWork[y]} + 1;
+    }
+    if (job.readNanoseconds == nullptr) return;
+    const int64_t took = job.readNanoseconds() - start;
+    if (took <= 0 || band.first >= band.end) return;
+    // Half from this frame, half from the ones before: quick to follow, slow to swing.
+    const double speed = static_cast<double>(work) / static_cast<double>(took);
+    for (int32_t b = first; b < end; ++b) {
+        double& known = render.bandSpeed[b];
+        known = known > 0.0 ? (known + speed) * 0.5 : speed;
+    }
 }
 
 }  // namespace
@@ -206,11 +221,23 @@ void shareRows(Renderer& render, int32_t bands) {
     // are shared out too.
     uint64_t total = 0;
     for (int y = 0; y < renderRows; ++y) total += uint64_t{render.rowWork[y]} + 1;
+    double fastest = 0.0;
+    bool timed = true;
+    for (int32_t b = 0; b < bands; ++b) {
+        timed = timed && render.bandSpeed[b] > 0.0;
+        fastest = std::max(fastest, render.bandSpeed[b]);
+    }
+    auto speedOf = [&](int32_t b) { return std::max(render.bandSpeed[b], fastest / 8.0); };
+    double speedSum = 0.0;
+    for (int32_t b = 0; b < bands; ++b) speedSum += speedOf(b);
     render.bandStart[0] = 0;
     uint64_t sum = 0;
+    double speedBefore = 0.0;
     int y = 0;
     for (int32_t b = 1; b < bands; ++b) {
-        const uint64_t share = total * static_cast<uint64_t>(b) / static_cast<uint64_t>(bands);
+        speedBefore += speedOf(b - 1);
+        const uint64_t share = timed ? static_cast<uint64_t>(static_cast<double>(total) * (speedBefore / speedSum))
+                                     : total * static_cast<uint64_t>(b) / static_cast<uint64_t>(bands);
         while (y < renderRows && sum + render.rowWork[y] + 1 <= share) sum += uint64_t{render.rowWork[y++]} + 1;
         render.bandStart[b] = y;
     }
@@ -228,7 +255,7 @@ void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textu
                       nullptr);
         return;
     }
-    const BandJob job{&render, &scene, textureBank, shown};
+    const BandJob job{&render, &scene, textureBank, shown, workers.readNanoseconds};
     const int32_t bands = bandsFor(count);
     shareRows(render, bands);
     runParts(workers, bands, [&](int32_t first, int32_t end) { drawBands(job, first, end); });

@@ -37,9 +37,10 @@ constexpr int renderRows = 200;          // rows the polygons are clipped to, wh
 constexpr int renderColumns = 320;       // columns of the target (its pitch); the sort files no
                                          // face that lies wholly beside them
 
-// The rows are drawn in one band a worker, each an even share of the last frame's work, taken by
-// whichever thread comes for it first: a band whose worker the system has put aside is drawn by
-// a thread that comes free. More bands would not balance better: every band walks all the faces
+// The rows are drawn in one band a worker, each a share of the last frame's work in proportion to
+// the speed its band was last drawn at (the two processors of a virtual machine often run at
+// different speeds for seconds at a time), taken by whichever thread comes for it first: a band
+// whose worker the system has put aside is drawn by a thread that comes free. More bands would not balance better: every band walks all the faces
 // and sets up again those that cross into it, and with three bands for two threads one of them
 // draws two of the three (measured: 5 to 10 % slower on a quiet machine with two workers, and no
 // faster with every processor busy).
@@ -100,6 +101,9 @@ struct Renderer {
     // never change what is drawn.
     uint32_t rowWork[renderRows] = {};
     int32_t bandStart[maxBands + 1] = {};
+    // The work per nanosecond each band was drawn at, half the last frame's and half what was
+    // known before; 0 while not timed (a pool without a clock, or no frame yet).
+    double bandSpeed[maxBands] = {};
 };
 
 // Allocates one of the renderer's blocks into its field, sized for the scene's points and triangles.
@@ -121,8 +125,10 @@ void sortFaces(Renderer& render, const Scene& scene, const WorkerPool& workers =
 // leaving the others as they were.
 void drawSortedFaces(Renderer& render, const Scene& scene, const uint16_t* textureBank,
                      const WorkerPool& workers = WorkerPool{}, const ShownRows& shown = allRowsShown);
-// Splits the rows into the given number of bands (at most maxBands), each with an even share of
-// the last frame's work, and starts counting the work afresh.
+// Splits the rows into the given number of bands (at most maxBands), each with a share of the
+// last frame's work in proportion to its band's speed (even while any is unknown; never under an
+// eighth of the fastest's, so that a band keeps rows to be timed by), and starts counting the
+// work afresh.
 void shareRows(Renderer& render, int32_t bands);
 // The bands a pool of that many workers draws in.
 int32_t bandsFor(int32_t workers);

@@ -139,7 +139,8 @@ WorkerThreads::~WorkerThreads() {
 }
 
 WorkerPool WorkerThreads::pool() {
-    return {count_, &WorkerThreads::run, this, &WorkerThreads::start, &WorkerThreads::finish, &WorkerThreads::threadsNow};
+    return {count_,          &WorkerThreads::run,        this,          &WorkerThreads::start,
+            &WorkerThreads::finish, &WorkerThreads::threadsNow, &nowNanoseconds};
 }
 
 void WorkerThreads::publish(WorkerJob job, void* context, int32_t parts) {

@@ -307,4 +307,69 @@ TEST(ShareRows, GivesEachBandAnEvenShareOfLastFramesWork) {
     }
 }
 
+// Once every band has a speed, each band's share of the work follows it, never under an eighth
+// of the fastest band's; one band without a speed leaves the shares even.
+TEST(ShareRows, GivesEachBandAShareOfTheWorkByItsSpeed) {
+    struct Case {
+        std::vector<double> speeds;
+        std::vector<int32_t> bandStarts;   // bandStart[1..bands - 1], every row's work 9
+    };
+    const Case cases[] = {
+        {{1.0, 3.0}, {50}},
+        {{3.0, 1.0}, {150}},
+        {{2.0, 1.0, 1.0}, {100, 150}},
+        {{1.0, 0.01}, {177}},        // the slow band counted at 1/8: 8/9 of the work before it
+        {{1.0, 0.0}, {100}},         // not timed yet
+        {{0.0, 1.0, 1.0}, {66, 133}},
+    };
+    for (const Case& k : cases) {
+        const auto bands = static_cast<int32_t>(k.speeds.size());
+        SCOPED_TRACE(testing::Message() << bands << " bands, first speed " << k.speeds[0]);
+        auto render = std::make_unique<Renderer>();
+        std::fill_n(render->rowWork, renderRows, 9u);
+        std::copy(k.speeds.begin(), k.speeds.end(), render->bandSpeed);
+        shareRows(*render, bands);
+        for (int32_t b = 1; b < bands; ++b) EXPECT_EQ(render->bandStart[b], k.bandStarts[b - 1]) << "band " << b;
+        EXPECT_EQ(render->bandStart[bands], renderRows);
+    }
+}
+
+// A clock that gives these readings in turn.
+int64_t clockReadings[4];
+int clockReads = 0;
+int64_t readScriptedClock() { return clockReadings[clockReads++ % 4]; }
+
+// Drawn by a pool with a clock, each band's speed is its work (the work counted in its rows and
+// one a row) over the time it was drawn in, averaged half and half with what was known; without
+// a clock nothing is timed.
+TEST(DrawDepthBuckets, TimesEachBandsWorkWhenThePoolHasAClock) {
+    std::unique_ptr<RenderScene> scene = overlappingSquares();
+    Renderer& render = scene->render();
+    WorkerPool pool{2, runOneAfterAnother};
+    auto draw = [&] {
+        sortFaces(render, scene->scene(), pool);
+        drawSortedFaces(render, scene->scene(), scene->textureBank(), pool);
+    };
+    draw();   // even bands, counted work
+    EXPECT_EQ(render.bandSpeed[0], 0.0);
+    EXPECT_EQ(render.bandSpeed[1], 0.0);
+
+    pool.readNanoseconds = readScriptedClock;
+    const int64_t readings[2][4] = {{0, 1000, 1000, 4000}, {0, 500, 500, 2000}};   // band 1 is drawn first
+    double known[2] = {};
+    for (const auto& r : readings) {
+        std::copy(r, r + 4, clockReadings);
+        draw();
+        const int64_t took[2] = {r[3] - r[2], r[1] - r[0]};
+        for (int32_t b = 0; b < 2; ++b) {
+            uint64_t work = 0;
+            for (int32_t y = render.bandStart[b]; y < render.bandStart[b + 1]; ++y) work += render.rowWork[y] + 1;
+            const double speed = static_cast<double>(work) / static_cast<double>(took[b]);
+            known[b] = known[b] > 0.0 ? (known[b] + speed) * 0.5 : speed;
+            EXPECT_DOUBLE_EQ(render.bandSpeed[b], known[b]) << "band " << b;
+        }
+    }
+    EXPECT_LT(render.bandSpeed[0], render.bandSpeed[1]);
+}
+
 }  // namespace
