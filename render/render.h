@@ -40,10 +40,10 @@ constexpr int renderColumns = 320;       // columns of the target (its pitch); t
 // The rows are drawn in one band a worker, each a share of the last frame's work in proportion to
 // the speed its band was last drawn at (the two processors of a virtual machine often run at
 // different speeds for seconds at a time), taken by whichever thread comes for it first: a band
-// whose worker the system has put aside is drawn by a thread that comes free. More bands would not balance better: every band walks all the faces
-// and sets up again those that cross into it, and with three bands for two threads one of them
-// draws two of the three (measured: 5 to 10 % slower on a quiet machine with two workers, and no
-// faster with every processor busy).
+// whose worker the system has put aside is drawn by a thread that comes free. More bands would
+// not balance better: every band walks all the faces and sets up again those that cross into it,
+// and with three bands for two threads one of them draws two of the three (measured: 5 to 10 %
+// slower on a quiet machine with two workers, and no faster with every processor busy).
 constexpr int32_t maxBands = maxWorkers;
 
 // Sizes of the renderer's blocks.
