@@ -16,7 +16,9 @@
 // The threads worth sharing work out over, from readings of how many threads of other programs
 // are ready to run. Each reading is averaged in with the last few (a quarter of the new one);
 // every other program's thread past the processors the pool leaves idle (those beyond its
-// threads) takes one off the count, rounded to the nearest, down to one; a pool of more threads
+// threads) takes one off the count once the average comes to three quarters of a thread (a
+// thread ready to run now and then, as light company is while the pool keeps both processors
+// busy, is cheaper to share with than to draw alone beside), down to one; a pool of more threads
 // than processors is cut to the processors left free as soon as any are taken. The count of
 // other programs' threads does not change with how the pool shares out, so the pool needs no
 // tries at sharing and no stretch of calm to find out whether sharing pays.
@@ -28,7 +30,7 @@ public:
         const int32_t clamped = std::clamp(others, 0, processors);
         others_ += ((clamped << fractionBits) - others_) / 4;
         const int32_t spare = std::max(0, processors - threads) << fractionBits;
-        const int32_t taken = (std::max(0, others_ - spare) + (1 << (fractionBits - 1))) >> fractionBits;
+        const int32_t taken = (std::max(0, others_ - spare) + (1 << (fractionBits - 2))) >> fractionBits;
         // A pool of more threads than processors keeps them all only on a quiet machine.
         worth_ = taken == 0 ? threads : std::max(1, std::min(threads, processors) - taken);
         return worth_;
