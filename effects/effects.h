@@ -160,7 +160,7 @@ void drawNameSprite(const NameSprite& sprite, const uint8_t* frames, uint16_t* s
 // this processor runs it, for tests and benchmarks; all give the same pixels.
 using SpriteRow = void (*)(uint16_t* out, const uint8_t* source, int64_t count);
 using SpriteRowVariant = LoopVariant<SpriteRow>;
-constexpr int spriteRowVariantCount = 3;
+constexpr int spriteRowVariantCount = 4;
 extern const SpriteRowVariant spriteRowVariants[spriteRowVariantCount];
 
 // Allocates one of the water's height fields.

@@ -77,14 +77,51 @@ TUNNEL_AVX512 void blendRowAvx512(uint16_t* out, const uint8_t* source, int64_t 
         _mm512_mask_cvtepi32_storeu_epi16(out + x, mask, p);
     }
 }
+
+// Eight pixels at once in 32-bit lanes as above, without AVX-512's masks: each test's lanes pick
+// the field set full or the sum; the last pixels below eight go through the scalar loop.
+TUNNEL_AVX2 void blendRowAvx2(uint16_t* out, const uint8_t* source, int64_t count) {
+    const __m256i blueField = _mm256_set1_epi32(blueMask565);
+    const __m256i greenField = _mm256_set1_epi32(greenMask565);
+    const __m256i redField = _mm256_set1_epi32(redMask565);
+    const __m256i channelTop = _mm256_set1_epi32(31);
+    const __m256i greenTop = _mm256_set1_epi32(63);
+    int64_t x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i amounts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x * spritePixelBytes));
+        const __m256i blue = _mm256_srai_epi32(_mm256_slli_epi32(amounts, 16), 24);
+        const __m256i green = _mm256_srai_epi32(_mm256_slli_epi32(amounts, 8), 24);
+        const __m256i red = _mm256_srai_epi32(amounts, 24);
+        __m256i p = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x)));
+
+        __m256i over = _mm256_cmpgt_epi32(_mm256_add_epi32(_mm256_and_si256(p, blueField), blue), channelTop);
+        p = _mm256_blendv_epi8(_mm256_add_epi32(p, blue), _mm256_or_si256(p, blueField), over);
+        const __m256i greenNow = _mm256_srli_epi32(_mm256_and_si256(p, greenField), greenShift565);
+        over = _mm256_cmpgt_epi32(_mm256_add_epi32(greenNow, green), greenTop);
+        p = _mm256_blendv_epi8(_mm256_add_epi32(p, _mm256_slli_epi32(green, greenShift565)),
+                               _mm256_or_si256(p, greenField), over);
+        const __m256i redNow = _mm256_and_si256(_mm256_srai_epi32(p, redShift565), channelTop);
+        over = _mm256_cmpgt_epi32(_mm256_add_epi32(redNow, red), channelTop);
+        p = _mm256_blendv_epi8(_mm256_add_epi32(p, _mm256_slli_epi32(red, redShift565)), _mm256_or_si256(p, redField),
+                               over);
+
+        // The low 16 bits of each lane (a borrow below zero leaves the high ones set).
+        const __m256i pixels = _mm256_and_si256(p, _mm256_set1_epi32(0xFFFF));
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(pixels, pixels), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(packed));
+    }
+    blendRowScalar(out + x, source + x * spritePixelBytes, count - x);
+}
 #else
-const SpriteRow blendRowAvx512 = blendRowScalar;   // never chosen: no AVX-512 in this build
+const SpriteRow blendRowAvx512 = blendRowScalar;   // never chosen: no wide loops in this build
+const SpriteRow blendRowAvx2 = blendRowScalar;
 #endif
 
 }  // namespace
 
 const SpriteRowVariant spriteRowVariants[spriteRowVariantCount] = {
     {"scalar", blendRowScalar, true, LoopSet::scalar},
+    {"avx2", blendRowAvx2, processorRuns(LoopSet::avx2), LoopSet::avx2},
     {"avx512", blendRowAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
     {"neon", blendRowNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };

@@ -14,8 +14,10 @@
 #endif
 
 #if TUNNEL_X86_LOOPS
-// What the 16-lane loops are compiled for: AVX-512 with its byte and word instructions.
+// What the 16-lane loops are compiled for: AVX-512 with its byte and word instructions; and the
+// 8-lane ones: AVX2.
 #define TUNNEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define TUNNEL_AVX2 __attribute__((target("avx2")))
 
 inline bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 // AVX-512 with its byte and word instructions on vectors of every length, which the 16-lane loops

@@ -10,6 +10,7 @@
 #if TUNNEL_X86_LOOPS
 #include <immintrin.h>
 
+#include "render/lanes256.h"
 #include "render/lanes512.h"
 #endif
 
@@ -37,18 +38,21 @@ void fillAdditiveScalar(const AdditiveRun& run) {
 
 namespace {
 
+TUNNEL_AVX2 void fillAdditiveAvx2(const AdditiveRun& run) { fillAdditive8(run); }
 TUNNEL_AVX512 void fillAdditiveAvx512(const AdditiveRun& run) { fillAdditive16(run); }
 
 }  // namespace
 
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
     {"scalar", fillAdditiveScalar, true, LoopSet::scalar},
+    {"avx2", fillAdditiveAvx2, processorRuns(LoopSet::avx2), LoopSet::avx2},
     {"avx512", fillAdditiveAvx512, processorRuns(LoopSet::avx512), LoopSet::avx512},
     {"neon", fillAdditiveNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };
 #else
 const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount] = {
     {"scalar", fillAdditiveScalar, true, LoopSet::scalar},
+    {"avx2", fillAdditiveScalar, false, LoopSet::avx2},
     {"avx512", fillAdditiveScalar, false, LoopSet::avx512},
     {"neon", fillAdditiveNeon, processorRuns(LoopSet::neon), LoopSet::neon},
 };

@@ -1,6 +1,6 @@
-// The additive filler's pixel loop: scalar everywhere, with gathers and saturating adds in 16
-// lanes where the processor has AVX-512 (with its byte and word instructions), and saturating
-// adds in 8 lanes of NEON on 64-bit ARM; the run's loop set picks one.
+// The additive filler's pixel loop: scalar everywhere, with gathers and saturating adds in 8 or 16
+// lanes where the processor has AVX2 or AVX-512 (with its byte and word instructions), and
+// saturating adds in 8 lanes of NEON on 64-bit ARM; the run's loop set picks one.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +31,5 @@ void fillAdditiveNeon(const AdditiveRun& run);
 
 // Every loop built into this program and whether this processor can run it.
 using AdditiveFillVariant = LoopVariant<AdditiveFill>;
-constexpr int additiveFillVariantCount = 3;
+constexpr int additiveFillVariantCount = 4;
 extern const AdditiveFillVariant additiveFillVariants[additiveFillVariantCount];

@@ -23,9 +23,6 @@ struct OpaqueRun {
 using OpaqueFill = void (*)(const OpaqueRun& run);
 
 void fillOpaqueScalar(const OpaqueRun& run);
-// The 8-lane loop; the scalar one where the build has no x86 wide loops. Only for processors
-// that run the avx2 set.
-void fillOpaqueAvx2(const OpaqueRun& run);
 // The NEON loop (render/neon_fill.cpp); the scalar one where the build has no NEON loops.
 void fillOpaqueNeon(const OpaqueRun& run);
 

@@ -7,6 +7,7 @@
 #include "ground/rgb565.h"
 
 #if TUNNEL_X86_LOOPS
+#include "render/lanes256.h"
 #include "render/lanes512.h"
 #endif
 
@@ -137,9 +138,21 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
 }
 
 #if TUNNEL_X86_LOOPS
-// The avx512 set's row walk is built for AVX-512 with its word instructions, with the 16-lane
-// loops inlined, so that no span pays a call: a few per cent of the frame, measured in one
-// process against a walk calling them.
+// The avx2 set's row walk is built for AVX2 with the 8-lane loops inlined, and the avx512 set's
+// for AVX-512 with its word instructions with the 16-lane loops inlined, so that no span pays a
+// call: a few per cent of the frame, measured in one process against a walk calling them.
+struct Avx2Loops {
+    TUNNEL_AVX2 static void opaque(const OpaqueRun& run) { fillOpaque8(run); }
+    TUNNEL_AVX2 static void additive(const AdditiveRun& run) { fillAdditive8(run); }
+};
+
+template <SpanFiller filler, bool countWork>
+[[gnu::flatten]] TUNNEL_AVX2 void walkSegments8(const SpanSource& source, uint16_t* row, uint32_t* rowWork,
+                                                const EdgeRecord& longEdge, const EdgeRecord* const* shortEdges,
+                                                int segments, bool longEdgeOnLeft) {
+    walkRows<filler, countWork, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+}
+
 struct Avx512Loops {
     TUNNEL_AVX512 static void opaque(const OpaqueRun& run) { fillOpaque16(run); }
     TUNNEL_AVX512 static void additive(const AdditiveRun& run) { fillAdditive16(run); }
@@ -168,9 +181,9 @@ void walkSegments(const SpanSource& source, uint16_t* row, uint32_t* rowWork, co
         return;
     case LoopSet::avx2:
         if (rowWork != nullptr)
-            walkSegments<filler, true, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+            walkSegments8<filler, true>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         else
-            walkSegments<filler, false, Avx2Loops>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
+            walkSegments8<filler, false>(source, row, rowWork, longEdge, shortEdges, segments, longEdgeOnLeft);
         return;
 #endif
 #if TUNNEL_NEON_LOOPS

@@ -58,35 +58,38 @@ inline uint16_t addSaturated(uint32_t d, uint32_t c) {
 // The scalar additive filler fetches this many colours before it adds them to the target.
 constexpr int32_t additiveBatchPixels = 64;
 
-// addSaturated over a run of pixels. With SSE2 eight pixels go at once: each field is moved to
-// the top of its 16-bit lane, where the unsigned saturating add clamps it at all ones.
+#if defined(__SSE2__)
+// addSaturated on eight pixels at once: each field is moved to the top of its 16-bit lane, where
+// the unsigned saturating add clamps it at all ones.
+inline __m128i addSaturated8(__m128i d, __m128i c) {
+    const __m128i redField = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i greenTop = _mm_set1_epi16(static_cast<short>(0xFC00));
+    const __m128i red = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, redField), _mm_and_si128(c, redField)), redField);
+    const __m128i green = _mm_srli_epi16(
+        _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(d, 5), greenTop),
+                                     _mm_and_si128(_mm_slli_epi16(c, 5), greenTop)), greenTop), 5);
+    const __m128i blue = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(d, 11), _mm_slli_epi16(c, 11)), 11);
+    return _mm_or_si128(_mm_or_si128(red, green), blue);
+}
+#endif
+
+// addSaturated over a run of pixels, eight at once with SSE2.
 inline void addSaturatedRun(uint16_t* target, const uint16_t* colours, int32_t n) {
     int32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i redField = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i greenTop = _mm_set1_epi16(static_cast<short>(0xFC00));
     for (; i + 8 <= n; i += 8) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + i));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + i));
-        const __m128i red = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(d, redField), _mm_and_si128(c, redField)), redField);
-        const __m128i green = _mm_srli_epi16(
-            _mm_and_si128(_mm_adds_epu16(_mm_and_si128(_mm_slli_epi16(d, 5), greenTop),
-                                         _mm_and_si128(_mm_slli_epi16(c, 5), greenTop)), greenTop), 5);
-        const __m128i blue = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(d, 11), _mm_slli_epi16(c, 11)), 11);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_or_si128(_mm_or_si128(red, green), blue));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), addSaturated8(d, c));
     }
 #endif
     for (; i < n; ++i) target[i] = addSaturated(target[i], colours[i]);
 }
 
-// The pixel loops a span is filled with, one pair for each loop set (the avx512 pair is the row
-// walk's own, built into it). The avx2 set has no additive loop of its own.
+// The pixel loops a span is filled with, one pair for each loop set; the x86 sets' pairs are
+// their row walks' own, built into them (render/scan.cpp).
 struct ScalarLoops {
     static void opaque(const OpaqueRun& run) { fillOpaqueScalar(run); }
-    static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
-};
-struct Avx2Loops {
-    static void opaque(const OpaqueRun& run) { fillOpaqueAvx2(run); }
     static void additive(const AdditiveRun& run) { fillAdditiveScalar(run); }
 };
 struct NeonLoops {

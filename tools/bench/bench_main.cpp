@@ -418,8 +418,9 @@ void BM_AdditiveFill(benchmark::State& state, int variant) {
     });
 }
 BENCHMARK_CAPTURE(BM_AdditiveFill, scalar, 0);
-BENCHMARK_CAPTURE(BM_AdditiveFill, avx512, 1);
-BENCHMARK_CAPTURE(BM_AdditiveFill, neon, 2);
+BENCHMARK_CAPTURE(BM_AdditiveFill, avx2, 1);
+BENCHMARK_CAPTURE(BM_AdditiveFill, avx512, 2);
+BENCHMARK_CAPTURE(BM_AdditiveFill, neon, 3);
 
 // A projected triangle in whole pixels (clockwise on screen), texture corners across slot 12,
 // shades rising from level 6 to 26.
